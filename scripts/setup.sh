@@ -1,0 +1,31 @@
+# Shared set-up, sourced by the other scripts: installs missing system packages (Debian),
+# then configures and builds incrementally.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+PACKAGES=(cmake g++ make libboost-dev libboost-filesystem-dev libcli11-dev libgtest-dev
+          libbenchmark-dev)
+
+install_missing_packages() {
+  local missing=() package
+  for package in "${PACKAGES[@]}"; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  echo "Installing ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+# Builds into build/, or build-sanitize/ when MICROCOSM_SANITIZE=ON; prints the folder.
+build_microcosm() {
+  local sanitize=${MICROCOSM_SANITIZE:-OFF} dir="$ROOT/build"
+  [ "$sanitize" = ON ] && dir="$ROOT/build-sanitize"
+  cmake -S "$ROOT" -B "$dir" -DMICROCOSM_SANITIZE="$sanitize" >&2
+  cmake --build "$dir" -j"$(nproc)" >&2
+  echo "$dir"
+}
+
+install_missing_packages

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// One script line split at '=' (consecutive '=' count as one): the key upper-cased and
+// stripped, the value after it. Tokens after the value are ignored.
+class ScriptLine {
+ public:
+  // Declaration lines strip their value; command lines keep it exactly as written.
+  ScriptLine(const std::string& text, bool stripValue);
+
+  // A key starting with '/' (usually "//", possibly after blanks) marks a comment.
+  bool isComment() const { return !key.empty() && key[0] == '/'; }
+
+  // True when `text` is the structural line `words` ("DECLARE", "END POP", ...), compared
+  // case-insensitively after trailing blanks (and a carriage return) are trimmed.
+  static bool isStructuralLine(const std::string& text, const std::string& words);
+
+  std::string key;
+  std::string value;
+  bool hasValue;  // false when the line holds no '='
+};

@@ -1,0 +1,39 @@
+#include "control/ScriptNumber.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+template <typename Real, typename Convert>
+bool readReal(const std::string& text, Real& value, Convert convert) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  Real read = convert(begin, &end);
+  // An overflow gives an infinity; an underflow gives a tiny but finite value and is kept.
+  if (end == begin || !std::isfinite(read)) return false;
+  value = read;
+  return true;
+}
+
+}  // namespace
+
+bool ScriptNumber::readFloat(const std::string& text, float& value) {
+  return readReal(text, value, [](const char* s, char** e) { return std::strtof(s, e); });
+}
+
+bool ScriptNumber::readDouble(const std::string& text, double& value) {
+  return readReal(text, value, [](const char* s, char** e) { return std::strtod(s, e); });
+}
+
+bool ScriptNumber::readInt(const std::string& text, int& value) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  long read = std::strtol(begin, &end, 10);
+  if (end == begin || errno == ERANGE || read < INT_MIN || read > INT_MAX) return false;
+  value = static_cast<int>(read);
+  return true;
+}
