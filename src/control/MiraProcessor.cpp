@@ -11,6 +11,7 @@
 #include "control/ScriptLine.h"
 #include "control/ScriptNumber.h"
 #include "control/Settings.h"
+#include "strategies/trophic/IncreasersCollection.h"
 #include "strategies/trophic/SemiInhibitoryIncreaser.h"
 
 namespace {
@@ -54,10 +55,16 @@ bool isNsCountKey(const std::string& key) {
 
 }  // namespace
 
-MiraProcessor::MiraProcessor(int) : scriptLines{" "} { std::cerr << "CONSTR" << std::endl; }
+MiraProcessor::MiraProcessor(int) : scriptLines{" "} { initRegistries(); }
 
 MiraProcessor::MiraProcessor(Table* capturedNS, Table* capturedSS, Table* synthesized)
     : capturedNSTable(capturedNS), capturedSSTable(capturedSS), synthesizedTable(synthesized) {
+  initRegistries();
+}
+
+// Every processor rescans the plug-in folders of the working directory it starts in.
+void MiraProcessor::initRegistries() {
+  IncreasersCollection::initCollection();
   std::cerr << "CONSTR" << std::endl;
 }
 

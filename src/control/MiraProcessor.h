@@ -89,6 +89,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   static constexpr unsigned int NO_PATTERN = 4294967295u;
 
  private:
+  static void initRegistries();
   void resetProbabilities();
   std::size_t findStructuralLine(const std::string& words, std::size_t from) const;
   std::size_t populationCount() const;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "MicrocosmExport.h"
+#include "strategies/trophic/Increaser.h"
+
+// Process-wide registry of trophic strategies by name: the built-in ones and those of the
+// plug-in libraries in <cwd>/plugin/trophic. Names are case-sensitive; an increaser identifier
+// is the name's rank in byte-wise order, so a plug-in name that sorts earlier shifts the
+// identifiers of every later name. Unsynchronised: filled and read by the thread that builds
+// processors and parses scripts.
+class MICROCOSM_EXPORT IncreasersCollection {
+ public:
+  using Factory = Increaser* (*)();
+
+  // Strategy of populations and genomes that name none.
+  static std::string SYMBIOTIC;
+  static std::map<std::string, Factory> increasersMap;
+  static bool isInit;
+
+  // Registers the built-in names and loads the plug-ins. Every processor construction runs it
+  // again: plug-ins already registered are then reported as already added.
+  static void initCollection();
+  // -1, with a message, for a name that is not registered.
+  static int getIncreaserID(const std::string& name);
+  // A new increaser owned by the caller, or null for an identifier or name that is not
+  // registered. Both initialise the registry when it has not been yet.
+  static Increaser* getInstance(int id);
+  static Increaser* getInstance(const std::string& name);
+
+  static Increaser* getLiebig();
+  static Increaser* getLiebigP();
+  static Increaser* getRubel();
+  static Increaser* getRubelP();
+  static Increaser* getInhibitory();
+  static Increaser* getSemiInhibitory();
+};

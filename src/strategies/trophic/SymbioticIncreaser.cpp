@@ -1,0 +1,24 @@
+#include "strategies/trophic/SymbioticIncreaser.h"
+
+#include <cmath>
+
+#include "strategies/trophic/GrowthTerms.h"
+
+double SymbioticIncreaser::calculate(double genotypeSize, int nsGeneCount, int ssGeneCount, int,
+                                     const std::vector<float>& genotypeAlleles,
+                                     const std::vector<int>& geneSubstrates,
+                                     const std::vector<double>& nsCaptured,
+                                     const std::vector<double>& ssCaptured, float deathRate,
+                                     float flow, double populationSize) {
+  if (belowMinimumSize(genotypeSize)) {
+    return 0.0;
+  }
+  const double nsIntake =
+      weightedIntake(0, nsGeneCount, genotypeAlleles, geneSubstrates, nsCaptured, populationSize);
+  const double ssIntake = weightedIntake(nsGeneCount, ssGeneCount, genotypeAlleles, geneSubstrates,
+                                         ssCaptured, populationSize);
+  const double growth = std::sqrt(nsIntake * ssIntake);
+  // Unlike the Liebig strategies, the flow washes out the group as it was before growing.
+  return survivingSize((growth * genotypeSize + genotypeSize) - genotypeSize * flow -
+                       genotypeSize * populationSize * deathRate);
+}

@@ -1,0 +1,16 @@
+# Installs the build in BUILD_DIR into a prefix below WORK_DIR and builds the example trophic
+# plug-in of EXAMPLE_DIR against that prefix alone.
+file(REMOVE_RECURSE ${WORK_DIR})
+
+function(run step)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${step} failed (${result})")
+  endif()
+endfunction()
+
+run(install ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
+run(configure ${CMAKE_COMMAND} -S ${EXAMPLE_DIR} -B ${WORK_DIR}/build
+  -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+run(build ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+file(REMOVE_RECURSE ${WORK_DIR})
