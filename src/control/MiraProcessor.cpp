@@ -11,6 +11,7 @@
 #include "control/ScriptLine.h"
 #include "control/ScriptNumber.h"
 #include "control/Settings.h"
+#include "strategies/synthesis/SynthesisStrategies.h"
 #include "strategies/trophic/IncreasersCollection.h"
 #include "strategies/trophic/SemiInhibitoryIncreaser.h"
 
@@ -65,6 +66,7 @@ MiraProcessor::MiraProcessor(Table* capturedNS, Table* capturedSS, Table* synthe
 // Every processor rescans the plug-in folders of the working directory it starts in.
 void MiraProcessor::initRegistries() {
   IncreasersCollection::initCollection();
+  SynthesisStrategies::initStrategies();
   std::cerr << "CONSTR" << std::endl;
 }
 

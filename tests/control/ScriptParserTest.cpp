@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "control/Settings.h"
+#include "strategies/synthesis/SynthesisStrategies.h"
+#include "strategies/trophic/IncreasersCollection.h"
 #include "strategies/trophic/SemiInhibitoryIncreaser.h"
 #include "support/CerrCapture.h"
 #include "support/ProbeProcessor.h"
@@ -33,6 +35,16 @@ Lines concat(Lines a, const Lines& b) {
 // A complete substrate set: NS {1, 2}, SS {0.5}, volume 10.
 const Lines kSubstrates = {"NONSPECIFIC = 2", "SPECIFIC = 1", "SUBSTRATES_NS = 1, 2",
                            "SUBSTRATES_SS = 0.5", "VOLUME = 10"};
+
+TEST(Processor, ConstructionFillsBothRegistriesAndSaysSo) {
+  IncreasersCollection::increasersMap.clear();
+  SynthesisStrategies::strategiesMap.clear();
+  CerrCapture capture;
+  ProbeProcessor processor;
+  EXPECT_EQ(capture.text(), "CONSTR\n");
+  EXPECT_EQ(IncreasersCollection::getIncreaserID("SYMBIOTIC"), 12);
+  EXPECT_EQ(SynthesisStrategies::getSynthStrategyID("SIMPLE"), 0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Parameter keys

@@ -1,7 +1,5 @@
 #include "strategies/trophic/IncreasersCollection.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -20,6 +18,7 @@
 #include "strategies/trophic/SemiInhibitoryIncreaser.h"
 #include "strategies/trophic/SymbioticIncreaser.h"
 #include "support/CerrCapture.h"
+#include "support/PluginWorkDir.h"
 
 namespace {
 
@@ -50,30 +49,16 @@ class TrophicRegistry : public ::testing::Test {
   void SetUp() override {
     IncreasersCollection::increasersMap.clear();
     IncreasersCollection::isInit = false;
-    previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "microcosm-trophic-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fs::current_path(pattern);
-    workDir_ = fs::current_path();
   }
 
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(workDir_);
-  }
+  fs::path pluginFolder() const { return workDir_.pluginFolder("trophic"); }
 
-  fs::path pluginFolder() const { return workDir_ / "plugin" / "trophic"; }
-
-  // Copies a library into the plug-in folder; returns the path the registry reports.
   std::string install(const char* library, const std::string& fileName) const {
-    fs::create_directories(pluginFolder());
-    fs::copy_file(library, pluginFolder() / fileName);
-    return (pluginFolder() / fileName).string();
+    return workDir_.install(library, "trophic", fileName);
   }
 
  private:
-  fs::path previous_;
-  fs::path workDir_;
+  PluginWorkDir workDir_;
 };
 
 // 50 of 100 cells with one N gene (allele 1, intake 2) and one S gene (allele 0.5, intake 1).

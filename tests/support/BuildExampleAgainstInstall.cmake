@@ -1,4 +1,4 @@
-# Installs the build in BUILD_DIR into a prefix below WORK_DIR and builds the example trophic
+# Installs the build in BUILD_DIR into a prefix below WORK_DIR and builds the example
 # plug-in of EXAMPLE_DIR against that prefix alone.
 file(REMOVE_RECURSE ${WORK_DIR})
 
