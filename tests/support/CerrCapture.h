@@ -4,13 +4,14 @@
 #include <sstream>
 #include <string>
 
-// Collects what is written to std::cerr while it lives.
-class CerrCapture {
+// Collects what is written to a standard stream while it lives.
+template <std::ostream& stream>
+class StreamCapture {
  public:
-  CerrCapture() : previous_(std::cerr.rdbuf(buffer_.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(previous_); }
-  CerrCapture(const CerrCapture&) = delete;
-  CerrCapture& operator=(const CerrCapture&) = delete;
+  StreamCapture() : previous_(stream.rdbuf(buffer_.rdbuf())) {}
+  ~StreamCapture() { stream.rdbuf(previous_); }
+  StreamCapture(const StreamCapture&) = delete;
+  StreamCapture& operator=(const StreamCapture&) = delete;
 
   std::string text() const { return buffer_.str(); }
 
@@ -18,3 +19,6 @@ class CerrCapture {
   std::ostringstream buffer_;
   std::streambuf* previous_;
 };
+
+using CerrCapture = StreamCapture<std::cerr>;
+using CoutCapture = StreamCapture<std::cout>;

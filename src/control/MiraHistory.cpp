@@ -1,0 +1,45 @@
+#include "control/MiraHistory.h"
+
+#include <iostream>
+
+void MiraHistory::addPopulationsSizeStatistics(const std::vector<double>& sizes) {
+  if (sizes.size() < popSizeSeries.size()) {
+    std::cerr << "Warning! " << sizes.size() << " population sizes recorded for "
+              << popSizeSeries.size() << " populations (recording ignored)" << std::endl;
+    return;
+  }
+  popSizesLog.push_back(sizes);
+  for (double size : sizes) std::cout << size << '\t';
+  std::cout << std::endl;
+  popSizeSeries.resize(sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i) popSizeSeries[i].push_back(sizes[i]);
+}
+
+void MiraHistory::addNonspecificSubstratesStatistics(const std::vector<float>& concentrations) {
+  nsConcentrationsLog.push_back(concentrations);
+}
+
+void MiraHistory::addSpecificSubstratesStatistics(const std::vector<float>& concentrations) {
+  ssConcentrationsLog.push_back(concentrations);
+}
+
+void MiraHistory::addEvent(std::string text, long iteration) {
+  events.push_back("Iter " + std::to_string(iteration) + ":\t" + text);
+  std::cerr << events.back() << std::endl;
+}
+
+void MiraHistory::outEvents(std::ostream& os) const {
+  for (const std::string& event : events) os << event << std::endl;
+}
+
+// A population without a recorded size yet (appended since the last recording) has nothing to
+// correct, and the transferred cells then get their series at the next recording like it.
+void MiraHistory::resizePopSizesAfterHGT(int index, double oldPopulationSize,
+                                         double newPopulationSize) {
+  if (index < 0 || static_cast<std::size_t>(index) >= popSizeSeries.size() ||
+      popSizeSeries[index].empty()) {
+    return;
+  }
+  popSizeSeries[index].back() = oldPopulationSize;
+  popSizeSeries.push_back({newPopulationSize});
+}
