@@ -1,16 +1,25 @@
 #include "control/MiraProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <variant>
 
 #include <boost/algorithm/string.hpp>
 
+#include "control/PopulationDeclaration.h"
 #include "control/ScriptCommand.h"
 #include "control/ScriptLine.h"
 #include "control/ScriptNumber.h"
 #include "control/Settings.h"
+#include "control/StreamRedirection.h"
+#include "populations/PolymorphPopulation.h"
 #include "strategies/synthesis/SynthesisStrategies.h"
 #include "strategies/trophic/IncreasersCollection.h"
 #include "strategies/trophic/SemiInhibitoryIncreaser.h"
@@ -90,37 +99,237 @@ void MiraProcessor::processScript(const std::vector<std::string>& lines) {
 
 void MiraProcessor::processScript() {
   resetProbabilities();
-  std::size_t index = findStructuralLine("DECLARE", 0);
-  if (index == scriptLines.size()) {
+  const std::size_t declareLine = findStructuralLine("DECLARE", 0);
+  if (declareLine == scriptLines.size()) {
     std::cerr << "Script error: no DECLARE line in the script" << std::endl;
     return;
   }
   sSetTraits = 0;
-  for (++index; index < scriptLines.size(); ++index) {
+  std::exception_ptr failure;
+  {
+    StreamRedirection redirection("popSize.txt", "log.txt");
+    try {
+      runSections(declareLine);
+    } catch (const std::exception& error) {
+      failure = std::current_exception();
+      reportFailure(error.what());
+    } catch (...) {
+      failure = std::current_exception();
+      reportFailure("unknown error");
+    }
+    writePopCodes();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void MiraProcessor::reportFailure(const std::string& what) const {
+  std::cerr << "Error! The run stopped at script line " << currentLine << " (iteration "
+            << iteration << "): " << what << std::endl;
+}
+
+void MiraProcessor::runSections(std::size_t declareLine) {
+  std::size_t index = declareLine + 1;
+  if (!runDeclarations(index)) return;
+  seedRandomGenerator();
+  iteration = 0;
+  for (; index < scriptLines.size(); ++index) {
+    currentLine = index;
+    parseScriptCalcLine(index);
+  }
+}
+
+// Leaves `index` at the first command line; false when there is no END DECLARE, so no model
+// and no commands.
+bool MiraProcessor::runDeclarations(std::size_t& index) {
+  for (; index < scriptLines.size(); ++index) {
+    currentLine = index;
     if (ScriptLine::isStructuralLine(scriptLines[index], "END DECLARE")) {
       initialization();
+      assignStateTables();
       ++index;
-      break;
+      return true;
     }
     parseScriptLine(index);
   }
-  iteration = 0;
-  for (; index < scriptLines.size(); ++index) parseScriptCalcLine(index);
+  return false;
+}
+
+// Seeded once per run, so that the random events of a run form one sequence that its seed,
+// written to the log, reproduces.
+void MiraProcessor::seedRandomGenerator() const {
+  const unsigned int seed =
+      randomSeed >= 0 ? static_cast<unsigned int>(randomSeed) : static_cast<unsigned int>(std::time(nullptr));
+  std::srand(seed);
+  std::cerr << "Random seed: " << seed << std::endl;
+}
+
+void MiraProcessor::writePopCodes() const {
+  std::ofstream codes("popCodes.txt", std::ios::trunc);
+  populations.printPopCodes(codes);
 }
 
 void MiraProcessor::initialization() {
+  environment = std::make_unique<Environment>(&populations, substrates, flow,
+                                              nsInflowConcentrations, volume);
+  populations.setEnvironment(environment.get(), true);
   const std::size_t count = substrates.nsNumber;
   nsPatternStart.assign(count, NO_PATTERN);
   nsPatternConcentrations.assign(count, {});
   nsPatternDurations.assign(count, {});
   nsPatternPeriod.assign(count, 0);
+  history.addPopulationsSizeStatistics(populations.getPopSizes());
+  history.addNonspecificSubstratesStatistics(environment->substrates.nsConcentrations);
+  history.addSpecificSubstratesStatistics(environment->substrates.ssConcentrations);
 }
 
-// The iteration itself needs the vessel and its populations; without them there is nothing
-// to iterate.
-void MiraProcessor::directProcess(int) {}
+// The caller's tables give every population present at the end of the declarations its
+// starting stocks and products.
+void MiraProcessor::assignStateTables() {
+  if (capturedNSTable == nullptr || populations.size() == 0) return;
+  if (!stateTablesFit()) {
+    std::cerr << "Warning! The initial state tables do not match the " << populations.size()
+              << " declared populations and their substrates (populations keep their own state)"
+              << std::endl;
+    return;
+  }
+  for (std::size_t i = 0; i < populations.size(); ++i) {
+    PolymorphPopulation* population = populations.populations[i];
+    population->capturedNS = (*capturedNSTable)[i];
+    population->capturedSS = (*capturedSSTable)[i];
+    population->synthesized = (*synthesizedTable)[i];
+  }
+}
 
-void MiraProcessor::stochasticProcess(int) {}
+// Each table needs a row per population, and each row the length of the population's own list,
+// so that no population reads past its substrates later.
+bool MiraProcessor::stateTablesFit() const {
+  const std::size_t count = populations.size();
+  if (capturedSSTable == nullptr || synthesizedTable == nullptr ||
+      capturedNSTable->size() < count || capturedSSTable->size() < count ||
+      synthesizedTable->size() < count) {
+    return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const PolymorphPopulation* population = populations.populations[i];
+    if ((*capturedNSTable)[i].size() != population->capturedNS.size() ||
+        (*capturedSSTable)[i].size() != population->capturedSS.size() ||
+        (*synthesizedTable)[i].size() != population->synthesized.size()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void MiraProcessor::directProcess(int n) {
+  for (int i = 0; i < n; ++i) {
+    iterateOnce();
+    history.addPopulationsSizeStatistics(populations.getPopSizes());
+    appendSubstrateDump(false);
+    reportProgress(i + 1, n);
+  }
+}
+
+void MiraProcessor::appendSubstrateDump(bool labelled) const {
+  std::ostringstream line;
+  if (labelled) line << "NS\t";
+  for (float c : environment->substrates.nsConcentrations) line << c << '\t';
+  if (labelled) line << "SS\t";
+  for (float c : environment->substrates.ssConcentrations) line << c << '\t';
+  line << '\n';
+  Settings::DUMP_SUBSTR.push_back(line.str());
+}
+
+void MiraProcessor::iterateOnce() {
+  applyNsPatterns();
+  environment->doIteration();
+  ++iteration;
+}
+
+void MiraProcessor::reportProgress(long done, long asked) const {
+  if (progressListener) progressListener(done, asked);
+}
+
+// Entry j of a pattern starts when the phase reaches the sum of the durations before it; the
+// phase runs in unsigned 32-bit arithmetic from the iteration the pattern was set at.
+void MiraProcessor::applyNsPatterns() {
+  for (std::size_t i = 0; i < nsPatternStart.size(); ++i) {
+    if (nsPatternStart[i] == NO_PATTERN || nsPatternPeriod[i] <= 0) continue;
+    const unsigned int phase = (static_cast<unsigned int>(iteration) - nsPatternStart[i]) %
+                               static_cast<unsigned int>(nsPatternPeriod[i]);
+    unsigned int entryStart = 0;
+    for (std::size_t j = 0; j < nsPatternConcentrations[i].size(); ++j) {
+      if (phase == entryStart) environment->inflowNS.at(i) = nsPatternConcentrations[i][j];
+      if (j < nsPatternDurations[i].size()) entryStart += nsPatternDurations[i][j];
+    }
+  }
+}
+
+namespace {
+
+// Iterations between two events of per-iteration probability p, as a divisor of a draw:
+// 1/p truncated or rounded up, where 1/p within a relative 1e-6 of an integer counts as that
+// integer (1/0.1f is 9.99999985, meant as 10). At most RAND_MAX, which no draw exceeds.
+int eventPeriod(float probability, bool roundUp) {
+  const double reciprocal = 1.0 / probability;
+  const double nearest = std::round(reciprocal);
+  double period = roundUp ? std::ceil(reciprocal) : std::trunc(reciprocal);
+  if (std::fabs(reciprocal - nearest) <= 1e-6 * reciprocal) period = nearest;
+  return static_cast<int>(std::min<double>(period, RAND_MAX));
+}
+
+// p <= 0 never fires and p >= 1 fires every iteration; in between a draw divisible by the
+// period fires.
+bool fires(float probability, int draw, bool roundUp) {
+  if (!(probability > 0)) return false;
+  if (probability >= 1) return true;
+  return draw % eventPeriod(probability, roundUp) == 0;
+}
+
+}  // namespace
+
+void MiraProcessor::stochasticProcess(int n) {
+  for (int i = 0; i < n; ++i) {
+    // The draw order is part of what a seed reproduces.
+    const bool mutate = mutProbability != 0 && fires(mutProbability, std::rand(), false);
+    const int hgtDraw = std::rand();
+    const bool lose = geneLossProbability != 0 && fires(geneLossProbability, std::rand(), false);
+    if (mutate) stochasticMutation();
+    if (hgtProbability != 0 && fires(hgtProbability, hgtDraw, true)) generateStochasticHGT();
+    if (lose) generateStochasticGeneLoss();
+    directProcess(1);
+    reportProgress(i + 1, n);
+  }
+}
+
+// A draw with no population, or of a gene type the population lacks, mutates nothing.
+void MiraProcessor::stochasticMutation() {
+  if (populations.size() == 0) return;
+  PolymorphPopulation* population =
+      populations.getPopulation(std::rand() % static_cast<int>(populations.size()));
+  const GeneType type = static_cast<GeneType>(std::rand() % 3);
+  PopulationGenome& genome = population->genome;
+  const int genes = genome.getNumOfGenes(type);
+  if (genes == 0) return;
+  const GeneticSpectrumVector& spectrum = genome.getSpectrumRaw(type, std::rand() % genes);
+  const float to = spectrum.getAlleleFromDistribution(uniformDraw());
+  const float from = spectrum.getQuantile(uniformDraw());
+  float rate = static_cast<float>(Settings::POPULATION_MIN_SIZE * Settings::MUTATION_DENSITY /
+                                  population->getPopulationSize());
+  rate = std::clamp(rate, 1e-6f, 1.0f);
+  history.addEvent(population->doMutation(type, spectrum.subNum, from, to, rate), iteration);
+}
+
+// A uniform number in [0, 1) in steps of 2^-31.
+float MiraProcessor::uniformDraw() {
+  return static_cast<float>(std::rand() % 2147483647) * 4.656613e-10f;
+}
+
+// Random transfers and losses of genes act on the genomes through the genetic event commands,
+// which this processor does not run yet.
+void MiraProcessor::generateStochasticHGT() {}
+void MiraProcessor::generateStochasticGeneLoss() {}
+
+PopulationSet MiraProcessor::getPopulationSet() const { return populations; }
 
 void MiraProcessor::resetProbabilities() {
   mutProbability = hgtProbability = hgtNsProbability = hgtSsProbability = hgtSpProbability = 0;
@@ -133,9 +342,6 @@ std::size_t MiraProcessor::findStructuralLine(const std::string& words, std::siz
   }
   return from;
 }
-
-// Declared populations are kept by the population set, which this processor does not hold yet.
-std::size_t MiraProcessor::populationCount() const { return 0; }
 
 void MiraProcessor::addSSetTrait(unsigned int trait) { sSetTraits |= trait; }
 
@@ -151,7 +357,7 @@ void MiraProcessor::parseScriptLine(unsigned int index) {
   if (line.key.empty() || line.isComment()) return;
   auto structural = structuralKeys().find(line.key);
   if (structural == structuralKeys().end()) return setScalarParameter(line, index);
-  if (!line.hasValue) return warnNoValue(index, line.key);
+  if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
   switch (structural->second) {
     case Declaration::NS_COUNT:
     case Declaration::SS_COUNT:
@@ -168,7 +374,7 @@ void MiraProcessor::parseScriptLine(unsigned int index) {
 }
 
 void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int index) {
-  using Target = std::variant<float*, double*, int*, float MiraProcessor::*>;
+  using Target = std::variant<float*, double*, int*, float MiraProcessor::*, int MiraProcessor::*>;
   static const std::map<std::string, Target> targets = {
       {"MIN_P_SIZE", &Settings::POPULATION_MIN_SIZE},
       {"MIN_POP_SIZE", &Settings::POPULATION_MIN_SIZE},
@@ -216,10 +422,11 @@ void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int inde
       {"GENE_LOSS_SP_PROBABILITY", &MiraProcessor::geneLossSpProbability},
       {"GL_SP_PROB", &MiraProcessor::geneLossSpProbability},
       {"FLOW", &MiraProcessor::flow},
+      {"RANDOM_SEED", &MiraProcessor::randomSeed},
   };
   auto target = targets.find(line.key);
   if (target == targets.end()) return;  // unknown keys are ignored
-  if (!line.hasValue) return warnNoValue(index, line.key);
+  if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
   struct Reader {
     MiraProcessor* self;
     const std::string& text;
@@ -227,15 +434,16 @@ void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int inde
     bool operator()(double* p) const { return ScriptNumber::readDouble(text, *p); }
     bool operator()(int* p) const { return ScriptNumber::readInt(text, *p); }
     bool operator()(float MiraProcessor::*p) const { return ScriptNumber::readFloat(text, self->*p); }
+    bool operator()(int MiraProcessor::*p) const { return ScriptNumber::readInt(text, self->*p); }
   };
   if (!std::visit(Reader{this, line.value}, target->second)) {
-    warnUnreadable(index, line.key, line.value);
+    ScriptLine::warnUnreadable(index, line.key, line.value);
   }
 }
 
 void MiraProcessor::declareSubstrateCount(const ScriptLine& line, unsigned int index) {
   int count = 0;
-  if (!ScriptNumber::readInt(line.value, count)) return warnUnreadable(index, line.key, line.value);
+  if (!ScriptNumber::readInt(line.value, count)) return ScriptLine::warnUnreadable(index, line.key, line.value);
   if (count < 0 || count > MAX_SUBSTRATES) {
     std::cerr << "Warning! Script line " << index << ": " << line.key << " must be between 0 and "
               << MAX_SUBSTRATES << ", not " << count << " (line ignored)" << std::endl;
@@ -255,7 +463,7 @@ void MiraProcessor::declareSubstrateCount(const ScriptLine& line, unsigned int i
 
 void MiraProcessor::declareVolume(const ScriptLine& line, unsigned int index) {
   float read = 0;
-  if (!ScriptNumber::readFloat(line.value, read)) return warnUnreadable(index, line.key, line.value);
+  if (!ScriptNumber::readFloat(line.value, read)) return ScriptLine::warnUnreadable(index, line.key, line.value);
   // Every concentration is divided by the volume.
   if (read < Settings::EPSYLON) {
     std::cerr << "Warning! Script line " << index << ": " << line.key << " must be at least "
@@ -296,7 +504,7 @@ void MiraProcessor::readConcentrationList(const ScriptLine& line, unsigned int i
   }
   for (std::size_t i = 0; i < tokens.size() && i < target.size(); ++i) {
     if (!ScriptNumber::readFloat(tokens[i], target[i])) {
-      warnUnreadable(index, line.key + " element " + std::to_string(i + 1), tokens[i]);
+      ScriptLine::warnUnreadable(index, line.key + " element " + std::to_string(i + 1), tokens[i]);
     }
   }
   if (tokens.size() > target.size()) {
@@ -332,24 +540,42 @@ void MiraProcessor::declarePhage(const ScriptLine& line, unsigned int index) {
 bool MiraProcessor::isNextPopulationNumber(const std::string& value) const {
   int number = -1;
   ScriptNumber::readInt(value, number);
-  return number > 0 && static_cast<std::size_t>(number) == populationCount() + 1;
+  return number > 0 && static_cast<std::size_t>(number) == populations.size() + 1;
 }
 
-// The blocks build populations once the population set is part of the processor; until then
-// a block is read to its end line and has no effect.
-void MiraProcessor::parseScriptPopLines(unsigned int& index) { skipBlock(index, false); }
+void MiraProcessor::parseScriptPopLines(unsigned int& index) {
+  const unsigned int blockLine = index - 1;
+  PopulationDeclaration block(substrates, false, blockLine);
+  if (!readBlock(block, index, false)) return;
+  if (!block.describesViableCells()) return;
+  const bool added = populations.addNewPopulation(
+      block.genome(), block.size, static_cast<float>(block.deathRate), block.cprod, block.cconsNsp,
+      block.cconsSp, block.trophicName(), substrates);
+  if (added) populations.populations.back()->setSynthesisStrategy(block.synthesisName());
+}
 
-void MiraProcessor::parseScriptPhageLines(unsigned int& index) { skipBlock(index, true); }
+void MiraProcessor::parseScriptPhageLines(unsigned int& index) {
+  PopulationDeclaration block(substrates, true, index - 1);
+  if (!readBlock(block, index, true)) return;
+  populations.addPhagePopulation(block.genes[GENE_V], block.size, environment.get());
+}
 
-void MiraProcessor::skipBlock(unsigned int& index, bool endsAtEndPhage) const {
+// Reads the block's lines up to its end line and leaves `index` past it. A block the script
+// never closes is reported and dropped.
+bool MiraProcessor::readBlock(PopulationDeclaration& block, unsigned int& index, bool phage) {
+  const unsigned int blockLine = index - 1;
   for (; index < scriptLines.size(); ++index) {
     const std::string& text = scriptLines[index];
     if (ScriptLine::isStructuralLine(text, "END POP") ||
-        (endsAtEndPhage && ScriptLine::isStructuralLine(text, "END PHAGE"))) {
+        (phage && ScriptLine::isStructuralLine(text, "END PHAGE"))) {
       ++index;
-      return;
+      return true;
     }
+    block.readLine(text, index);
   }
+  std::cerr << "Warning! Script line " << blockLine << ": the block has no "
+            << (phage ? "END PHAGE" : "END POP") << " line (block dropped)" << std::endl;
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -362,7 +588,7 @@ void MiraProcessor::parseScriptCalcLine(unsigned int index) {
   if (line.key.empty() || line.isComment()) return;
   ScriptCommand::Kind command = ScriptCommand::fromKey(line.key);
   if (command == ScriptCommand::UNKNOWN || command == ScriptCommand::SET_MPS) return;
-  if (!line.hasValue) return warnNoValue(index, line.key);
+  if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
   int count = 0;
   switch (command) {
     case ScriptCommand::ITERATE:
@@ -399,7 +625,7 @@ void MiraProcessor::parseScriptCalcLine(unsigned int index) {
 
 bool MiraProcessor::readIterationCount(const ScriptLine& line, unsigned int index, int& count) {
   if (ScriptNumber::readInt(line.value, count)) return true;
-  warnUnreadable(index, line.key, line.value);
+  ScriptLine::warnUnreadable(index, line.key, line.value);
   return false;
 }
 
@@ -420,16 +646,3 @@ void MiraProcessor::setKolchShindXopt(const std::string& value) {
   std::cerr << "SET_KOLCH_SHIND_XOPT = " << Settings::KOLCH_SHINDYAL_X0 << std::endl;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Messages
-
-void MiraProcessor::warnNoValue(unsigned int index, const std::string& key) {
-  std::cerr << "Warning! Script line " << index << ": " << key
-            << " has no value (no '=' on the line; line ignored)" << std::endl;
-}
-
-void MiraProcessor::warnUnreadable(unsigned int index, const std::string& key,
-                                   const std::string& value) {
-  std::cerr << "Warning! Script line " << index << ": cannot read a value for " << key
-            << " from \"" << value << "\" (ignored)" << std::endl;
-}

@@ -1,17 +1,27 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MicrocosmExport.h"
+#include "control/MiraHistory.h"
+#include "environment/Environment.h"
 #include "environment/SubstratesSet.h"
+#include "populations/PopulationSet.h"
 
+class PopulationDeclaration;
 class ScriptLine;
 
 // Drives one simulation run: reads a script, builds the model from its declaration section and
-// executes its commands in order. Problems in script lines are reported on the standard error
-// stream (naming the zero-based index of the line in the script) and the line is skipped; the
-// run goes on. One script runs at a time per process: the parameters in Settings are shared.
+// executes its commands in order. While a script runs, the standard output stream goes to
+// popSize.txt and the standard error stream to log.txt in the working directory. Problems in
+// script lines are reported there (naming the zero-based index of the line in the script) and
+// the line is skipped; the run goes on. An error that ends the run (std::out_of_range from a bad
+// index, an exception from a plug-in) is written to log.txt as one line, the streams are
+// restored and the files closed, and the exception reaches the caller. One script runs at a time
+// per process: Settings and the standard streams are shared.
 class MICROCOSM_EXPORT MiraProcessor {
  public:
   // Tables of per-population values handed in by the caller (not owned, may be null).
@@ -29,8 +39,9 @@ class MICROCOSM_EXPORT MiraProcessor {
   // Runs a copy of `lines`; nothing is dropped.
   void processScript(const std::vector<std::string>& lines);
   // Runs the current script: the declaration section between DECLARE and END DECLARE, then
-  // every command line after it.
+  // every command line after it; popCodes.txt at the end.
   virtual void processScript();
+  // Builds the vessel from the declarations and records the starting state.
   virtual void initialization();
   // n deterministic iterations; n <= 0 does nothing.
   virtual void directProcess(int n);
@@ -49,6 +60,16 @@ class MICROCOSM_EXPORT MiraProcessor {
   void parseNSPatternInstruction(std::string value);
   void parseAddPhageInstruction(std::string value);
 
+  // A copy that shares the population objects with this processor.
+  PopulationSet getPopulationSet() const;
+  const MiraHistory& getHistory() const { return history; }
+  long getIteration() const { return iteration; }
+
+  // Called after every iteration with the iterations done and asked for by the current
+  // command; for progress displays. Runs on the script's thread.
+  using ProgressListener = std::function<void(long done, long asked)>;
+  void setProgressListener(ProgressListener listener) { progressListener = std::move(listener); }
+
   // Substrate-set traits: 1 NS count, 2 SS count, 4 volume, 8 NS and 16 SS concentrations.
   void addSSetTrait(unsigned int trait);
   bool isSSetReady() const;
@@ -57,7 +78,17 @@ class MICROCOSM_EXPORT MiraProcessor {
   static constexpr int MAX_SUBSTRATES = 1000000;
 
  protected:
+  // One deterministic iteration without its records: the inflow patterns, the vessel's step and
+  // the iteration count.
+  void iterateOnce();
+  void reportProgress(long done, long asked) const;
+  // One line of the vessel's concentrations for dump.substr.txt, with or without NS/SS labels.
+  void appendSubstrateDump(bool labelled) const;
+
+  PopulationSet populations;
   SubstratesSet substrates;
+  std::unique_ptr<Environment> environment;
+  MiraHistory history;
   float mutProbability = 0;
   float hgtProbability = 0;
   float hgtNsProbability = 0;
@@ -85,14 +116,31 @@ class MICROCOSM_EXPORT MiraProcessor {
   Table* capturedSSTable = nullptr;
   Table* synthesizedTable = nullptr;
   unsigned int sSetTraits = 0;
+  // Seed of the random generator (script key RANDOM_SEED); taken from the clock when negative.
+  int randomSeed = -1;
+  ProgressListener progressListener;
 
   static constexpr unsigned int NO_PATTERN = 4294967295u;
 
  private:
+  std::size_t currentLine = 0;  // the script line being run, for the message of a failed run
+
   static void initRegistries();
   void resetProbabilities();
   std::size_t findStructuralLine(const std::string& words, std::size_t from) const;
-  std::size_t populationCount() const;
+  void runSections(std::size_t declareLine);
+  void seedRandomGenerator() const;
+  bool runDeclarations(std::size_t& index);
+  void assignStateTables();
+  bool stateTablesFit() const;
+  void applyNsPatterns();
+  void stochasticMutation();
+  static float uniformDraw();
+  void reportFailure(const std::string& what) const;
+  bool readBlock(PopulationDeclaration& block, unsigned int& index, bool phage);
+  void generateStochasticHGT();
+  void generateStochasticGeneLoss();
+  void writePopCodes() const;
 
   void setScalarParameter(const ScriptLine& line, unsigned int index);
   void declareSubstrateCount(const ScriptLine& line, unsigned int index);
@@ -104,7 +152,6 @@ class MICROCOSM_EXPORT MiraProcessor {
   void readConcentrationList(const ScriptLine& line, unsigned int index,
                              std::vector<float>& target);
   void rebuildSubstratesIfReady();
-  void skipBlock(unsigned int& index, bool endsAtEndPhage) const;
 
   bool readIterationCount(const ScriptLine& line, unsigned int index, int& count);
   void setNonSpecificInflow(const std::string& value);
@@ -112,7 +159,4 @@ class MICROCOSM_EXPORT MiraProcessor {
   void bufferOn(const std::string& value);
   void bufferOff(const std::string& value);
   void setKolchShindXopt(const std::string& value);
-
-  static void warnNoValue(unsigned int index, const std::string& key);
-  static void warnUnreadable(unsigned int index, const std::string& key, const std::string& value);
 };

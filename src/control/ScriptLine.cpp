@@ -1,5 +1,6 @@
 #include "control/ScriptLine.h"
 
+#include <iostream>
 #include <vector>
 
 #include <boost/algorithm/string.hpp>
@@ -17,4 +18,15 @@ ScriptLine::ScriptLine(const std::string& text, bool stripValue) {
 
 bool ScriptLine::isStructuralLine(const std::string& text, const std::string& words) {
   return boost::iequals(boost::trim_right_copy(text), words);
+}
+
+void ScriptLine::warnNoValue(unsigned int index, const std::string& key) {
+  std::cerr << "Warning! Script line " << index << ": " << key
+            << " has no value (no '=' on the line; line ignored)" << std::endl;
+}
+
+void ScriptLine::warnUnreadable(unsigned int index, const std::string& key,
+                                const std::string& value) {
+  std::cerr << "Warning! Script line " << index << ": cannot read a value for " << key
+            << " from \"" << value << "\" (ignored)" << std::endl;
 }

@@ -16,6 +16,10 @@ class ScriptLine {
   // case-insensitively after trailing blanks (and a carriage return) are trimmed.
   static bool isStructuralLine(const std::string& text, const std::string& words);
 
+  // Warnings about the line at `index` of the script; the line or value is then ignored.
+  static void warnNoValue(unsigned int index, const std::string& key);
+  static void warnUnreadable(unsigned int index, const std::string& key, const std::string& value);
+
   std::string key;
   std::string value;
   bool hasValue;  // false when the line holds no '='

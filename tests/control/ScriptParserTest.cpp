@@ -1,6 +1,6 @@
-#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,24 @@
 #include "strategies/trophic/SemiInhibitoryIncreaser.h"
 #include "support/CerrCapture.h"
 #include "support/ProbeProcessor.h"
+#include "support/TempWorkDir.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// Runs `lines` and returns what the processor wrote to the error stream.
+// Runs `lines` in a temporary directory and returns what the processor wrote to the error
+// stream: the real one before the run starts, log.txt during it (less the seed line).
 std::string run(ProbeProcessor& processor, const Lines& lines) {
+  TempWorkDir dir;
   CerrCapture capture;
   processor.processScript(lines);
-  return capture.text();
+  std::istringstream log(dir.read("log.txt"));
+  std::string text = capture.text();
+  for (std::string line; std::getline(log, line);) {
+    if (line.rfind("Random seed: ", 0) != 0) text += line + "\n";
+  }
+  return text;
 }
 
 Lines declaration(Lines body) {
@@ -240,24 +248,15 @@ INSTANTIATE_TEST_SUITE_P(
         // A command line inside the declaration section is not a command.
         RegionCase{{"DECLARE", "ITERATE = 4", "END DECLARE"}, {"initialization"}, ""}));
 
-struct TempFile {
-  explicit TempFile(const std::string& content) {
-    path = ::testing::TempDir() + "microcosm_script_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  ~TempFile() { std::remove(path.c_str()); }
-  std::string path;
-};
-
 TEST(ScriptFile, CrLfLinesAreReadWithoutTheirCarriageReturnsAndShortLinesAreDropped) {
-  TempFile file("DECLARE\r\n\r\nab\r\nNONSPECIFIC = 1\r\nSPECIFIC = 0\r\nSUBSTRATES_NS = 3\r\n"
-                "SUBSTRATES_SS =\r\nVOLUME = 2\r\nPOP = 2\r\nEND DECLARE\r\nITERATE = 5\r\n");
+  TempWorkDir dir;
+  std::ofstream("script.txt", std::ios::binary)
+      << "DECLARE\r\n\r\nab\r\nNONSPECIFIC = 1\r\nSPECIFIC = 0\r\nSUBSTRATES_NS = 3\r\n"
+         "SUBSTRATES_SS =\r\nVOLUME = 2\r\nPOP = 2\r\nEND DECLARE\r\nITERATE = 5\r\n";
   ProbeProcessor processor;
-  CerrCapture capture;
-  processor.processFileScript(file.path);
+  processor.processFileScript("script.txt");
   // The two dropped lines shift the index of the POP line from 8 to 6.
-  EXPECT_EQ(capture.text(), "Wrong number of a population at line: 6\n");
+  EXPECT_EQ(dir.read("log.txt").rfind("Wrong number of a population at line: 6\n", 0), 0u);
   EXPECT_EQ(processor.scriptLines.size(), 9u);
   EXPECT_EQ(processor.substrates.nsConcentrations, std::vector<float>({3}));
   EXPECT_EQ(processor.scriptLines[1], "NONSPECIFIC = 1");
@@ -416,8 +415,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "Wrong number of a population at line: 6\n"},
         PopulationCase{concat(declaration(kSubstrates), {"P = one"}),
                        "Wrong number of a population at line: 6\n"},
-        PopulationCase{concat(declaration(kSubstrates), {"POPULATION = 1", "SIZE = 1e6",
-                                                         "END POP"}),
+        PopulationCase{concat(declaration(kSubstrates),
+                              {"POPULATION = 1", "SIZE = 1e6", "GENE_N = 1; allele_values: 1; "
+                               "allele_concentrations: 1", "END POP"}),
                        ""},
         PopulationCase{declaration({"VOLUME = 1", "POPULATION = 1", "SIZE = 1e6", "END POP"}),
                        "Can't initialize population while Substrates Set is undefined.\n"},

@@ -10,7 +10,7 @@
 #include "strategies/synthesis/SynthesisStrategyGN1.h"
 #include "strategies/synthesis/SynthesisStrategySimple.h"
 #include "support/CerrCapture.h"
-#include "support/PluginWorkDir.h"
+#include "support/TempWorkDir.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class SynthesisRegistry : public ::testing::Test {
   }
 
  private:
-  PluginWorkDir workDir_;
+  TempWorkDir workDir_;
 };
 
 TEST_F(SynthesisRegistry, WithoutPluginsHoldsSimpleOnly) {

@@ -18,7 +18,7 @@
 #include "strategies/trophic/SemiInhibitoryIncreaser.h"
 #include "strategies/trophic/SymbioticIncreaser.h"
 #include "support/CerrCapture.h"
-#include "support/PluginWorkDir.h"
+#include "support/TempWorkDir.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ class TrophicRegistry : public ::testing::Test {
   }
 
  private:
-  PluginWorkDir workDir_;
+  TempWorkDir workDir_;
 };
 
 // 50 of 100 cells with one N gene (allele 1, intake 2) and one S gene (allele 0.5, intake 1).

@@ -3,26 +3,37 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
-// Moves the process into a fresh temporary working directory for its lifetime, so that the
-// strategy registries scan a plug-in folder the test controls; moves back and removes it after.
-class PluginWorkDir {
+// Moves the process into a fresh temporary working directory for its lifetime (runs write their
+// files there, the strategy registries scan its plug-in folders); moves back and removes it after.
+class TempWorkDir {
  public:
-  PluginWorkDir() : previous_(std::filesystem::current_path()) {
+  TempWorkDir() : previous_(std::filesystem::current_path()) {
     std::string pattern =
-        (std::filesystem::temp_directory_path() / "microcosm-plugins-XXXXXX").string();
+        (std::filesystem::temp_directory_path() / "microcosm-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     std::filesystem::current_path(pattern);
     dir_ = std::filesystem::current_path();
   }
-  ~PluginWorkDir() {
+  ~TempWorkDir() {
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
   }
-  PluginWorkDir(const PluginWorkDir&) = delete;
-  PluginWorkDir& operator=(const PluginWorkDir&) = delete;
+  TempWorkDir(const TempWorkDir&) = delete;
+  TempWorkDir& operator=(const TempWorkDir&) = delete;
+
+  // The contents of a file in the directory, empty when there is none.
+  std::string read(const std::string& fileName) const {
+    std::ifstream file(dir_ / fileName);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  bool exists(const std::string& fileName) const {
+    return std::filesystem::exists(dir_ / fileName);
+  }
 
   // plugin/<kind> below the working directory.
   std::filesystem::path pluginFolder(const std::string& kind) const {

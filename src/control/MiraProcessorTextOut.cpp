@@ -1,0 +1,67 @@
+#include "control/MiraProcessorTextOut.h"
+
+#include <exception>
+#include <fstream>
+
+#include "control/Settings.h"
+#include "populations/PolymorphPopulation.h"
+
+MiraProcessorTextOut::MiraProcessorTextOut(Table* capturedNS, Table* capturedSS,
+                                           Table* synthesized)
+    : MiraProcessor(capturedNS, capturedSS, synthesized) {}
+
+void MiraProcessorTextOut::processScript() {
+  try {
+    MiraProcessor::processScript();
+  } catch (...) {
+    writeResultFiles();
+    throw;
+  }
+  writeResultFiles();
+}
+
+void MiraProcessorTextOut::initialization() {
+  MiraProcessor::initialization();
+  for (std::size_t k = 0; k < populations.size(); ++k) {
+    spectraLines.push_back({"P" + std::to_string(k), populations.populations[k]->getGeneMap()});
+  }
+}
+
+void MiraProcessorTextOut::directProcess(int n) {
+  for (int i = 0; i < n; ++i) {
+    iterateOnce();
+    const SubstratesSet& vessel = environment->substrates;
+    history.addPopulationsSizeStatistics(populations.getPopSizes());
+    history.addNonspecificSubstratesStatistics(vessel.nsConcentrations);
+    history.addSpecificSubstratesStatistics(vessel.ssConcentrations);
+    appendSubstrateDump(true);
+    recordSpectra();
+    reportProgress(i + 1, n);
+  }
+}
+
+void MiraProcessorTextOut::stochasticProcess(int n) { MiraProcessor::stochasticProcess(n); }
+
+void MiraProcessorTextOut::recordSpectra() {
+  for (std::size_t k = spectraLines.size(); k < populations.size(); ++k) {
+    spectraLines.push_back({"Population " + std::to_string(k) + " added at iteration " +
+                            std::to_string(iteration)});
+  }
+  for (std::size_t k = 0; k < spectraLines.size(); ++k) {
+    spectraLines[k].push_back("Iter " + std::to_string(iteration) + "\t" +
+                              populations.populations[k]->getGeneMap());
+  }
+}
+
+void MiraProcessorTextOut::writeResultFiles() const {
+  std::ofstream dump("dump.txt", std::ios::trunc);
+  for (const std::string& text : Settings::DUMP) dump << text;
+  std::ofstream substrates("dump.substr.txt", std::ios::trunc);
+  for (const std::string& text : Settings::DUMP_SUBSTR) substrates << text;
+  std::ofstream events("events.txt", std::ios::trunc);
+  history.outEvents(events);
+  for (std::size_t k = 0; k < spectraLines.size(); ++k) {
+    std::ofstream spectra("spectra.pop" + std::to_string(k) + ".txt", std::ios::trunc);
+    for (const std::string& line : spectraLines[k]) spectra << line << '\n';
+  }
+}

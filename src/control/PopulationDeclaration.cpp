@@ -1,0 +1,191 @@
+#include "control/PopulationDeclaration.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include <boost/algorithm/string.hpp>
+
+#include "control/ScriptLine.h"
+#include "control/ScriptNumber.h"
+#include "control/Settings.h"
+#include "strategies/trophic/IncreasersCollection.h"
+
+namespace {
+
+// More genotypes than this would make one iteration of the population take minutes.
+constexpr double kMaxGenotypes = 1e9;
+
+// Immunity and virulence genes are bits of the genome code, which holds numbers 1 to 31.
+constexpr int kMaxBitGeneNumber = 31;
+
+const char* const kGeneKeys[] = {"GENE_N", "GENE_S", "GENE_P", "GENE_I", "GENE_V"};
+
+void skipGene(unsigned int index, const std::string& key, int number, const std::string& reason) {
+  std::cerr << "Warning! Script line " << index << ": " << key << " " << number << " skipped ("
+            << reason << ")" << std::endl;
+}
+
+// Reads the comma list after the last ':' of an allele part; false names the unreadable token.
+bool readAlleleList(const std::string& part, std::vector<float>& target, std::string& unreadable) {
+  const std::string list = boost::trim_copy(part.substr(part.rfind(':') + 1));
+  if (list.empty()) return true;
+  std::vector<std::string> tokens;
+  boost::split(tokens, list, boost::is_any_of(","), boost::token_compress_on);
+  for (const std::string& token : tokens) {
+    float value = 0;
+    if (!ScriptNumber::readFloat(token, value)) {
+      unreadable = token;
+      return false;
+    }
+    target.push_back(value);
+  }
+  return true;
+}
+
+}  // namespace
+
+PopulationDeclaration::PopulationDeclaration(const SubstratesSet& substrates, bool phage,
+                                             unsigned int blockLine)
+    : cprod(static_cast<float>(Settings::MEAN_SPEC_SUBSTRATE_GENERATED_BY_4CELLS)),
+      cconsNsp(static_cast<float>(Settings::MAX_NONSPEC_SUBSTRATE_MOLECULES_PER_CELL)),
+      cconsSp(static_cast<float>(Settings::MAX_SPEC_SUBSTRATE_MOLECULES_PER_CELL)),
+      substrates_(substrates),
+      phage_(phage),
+      blockLine_(blockLine) {}
+
+void PopulationDeclaration::readLine(const std::string& text, unsigned int index) {
+  if (!text.empty() && text[0] == '/') return;
+  ScriptLine line(text, false);
+  for (int type = phage_ ? GENE_V : GENE_N; type <= (phage_ ? GENE_V : GENE_I); ++type) {
+    if (line.key == kGeneKeys[type]) return readGene(static_cast<GeneType>(type), line.key, text, index);
+  }
+  const bool named = line.key == "INCREASER" || line.key == "SYNTHESIZER";
+  if (named && !phage_) {
+    (line.key == "INCREASER" ? trophicName_ : synthesisName_) =
+        boost::to_upper_copy(boost::trim_copy(line.value));
+    return;
+  }
+  bool read = true;
+  if (line.key == "SIZE") {
+    read = ScriptNumber::readDouble(line.value, size);
+  } else if (phage_) {
+    return;
+  } else if (line.key == "K_DEATH") {
+    read = ScriptNumber::readDouble(line.value, deathRate);
+  } else if (line.key == "CPROD") {
+    read = ScriptNumber::readFloat(line.value, cprod);
+  } else if (line.key == "CCONS_NSP") {
+    read = ScriptNumber::readFloat(line.value, cconsNsp);
+  } else if (line.key == "CCONS_SP") {
+    read = ScriptNumber::readFloat(line.value, cconsSp);
+  } else {
+    return;  // not a block key
+  }
+  if (!read) ScriptLine::warnUnreadable(index, line.key, line.value);
+}
+
+void PopulationDeclaration::readGene(GeneType type, const std::string& key,
+                                     const std::string& text, unsigned int index) {
+  std::vector<std::string> parts;
+  boost::split(parts, text, boost::is_any_of(";"), boost::token_compress_on);
+  int number = 0;
+  if (!readGeneNumber(type, key, parts[0], index, number)) return;
+  std::vector<float> lists[2];  // allele values, allele concentrations
+  for (std::size_t p = 1; p < parts.size(); ++p) {
+    const std::string part = boost::trim_copy(parts[p]);
+    const int list = boost::istarts_with(part, "allele_values")           ? 0
+                     : boost::istarts_with(part, "allele_concentrations") ? 1
+                                                                           : -1;
+    if (list < 0) {
+      std::cerr << "Wrong alleles distribution description. Break." << std::endl;
+      return skipGene(index, key, number, "malformed allele description");
+    }
+    std::string unreadable;
+    if (!readAlleleList(part, lists[list], unreadable)) {
+      return skipGene(index, key, number, "cannot read allele value \"" + unreadable + "\"");
+    }
+  }
+  if (lists[0].empty()) return skipGene(index, key, number, "no allele values");
+  if (lists[0].size() != lists[1].size()) {
+    return skipGene(index, key, number,
+                    std::to_string(lists[0].size()) + " allele values but " +
+                        std::to_string(lists[1].size()) + " concentrations");
+  }
+  std::vector<GeneticSpectrumVector>& list = genes[type];
+  const int subNum = number - 1;
+  if (std::any_of(list.begin(), list.end(),
+                  [subNum](const GeneticSpectrumVector& gene) { return gene.subNum == subNum; })) {
+    return skipGene(index, key, number, "declared twice in this block");
+  }
+  list.emplace_back(subNum, lists[0], lists[1], type, geneName(type, subNum));
+}
+
+bool PopulationDeclaration::readGeneNumber(GeneType type, const std::string& key,
+                                           const std::string& numberPart, unsigned int index,
+                                           int& number) const {
+  const std::string::size_type equals = numberPart.find('=');
+  const std::string text = equals == std::string::npos ? "" : numberPart.substr(equals + 1);
+  if (!ScriptNumber::readInt(text, number)) {
+    std::cerr << "Warning! Script line " << index << ": cannot read the gene number of " << key
+              << " from \"" << text << "\" (gene skipped)" << std::endl;
+    return false;
+  }
+  const int highest = type == GENE_N                     ? substrates_.nsNumber
+                      : type == GENE_S || type == GENE_P ? substrates_.ssNumber
+                                                         : kMaxBitGeneNumber;
+  if (number < 1 || number > highest) {
+    std::cerr << "Warning! Script line " << index << ": " << key << " number " << number
+              << " is outside 1 to " << highest << " (gene skipped)" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+std::string PopulationDeclaration::geneName(GeneType type, int subNum) const {
+  switch (type) {
+    case GENE_N:
+      return substrates_.getNonSpecSubstrateName(subNum);
+    case GENE_S:
+    case GENE_P:
+      return substrates_.getSpecSubstrateName(subNum);
+    case GENE_I:
+      return "Immune " + std::to_string(subNum);
+    case GENE_V:
+      break;
+  }
+  return "Virus " + std::to_string(subNum);
+}
+
+bool PopulationDeclaration::describesViableCells() const {
+  if (genes[GENE_N].empty() && genes[GENE_S].empty() && genes[GENE_P].empty()) {
+    std::cerr << "Warning! Script line " << blockLine_
+              << ": the population has no N, S or P gene and could neither feed nor grow"
+                 " (population not created)"
+              << std::endl;
+    return false;
+  }
+  double genotypes = 1;  // a product of many allele counts may exceed any integer
+  for (GeneType type : {GENE_N, GENE_S}) {
+    for (const GeneticSpectrumVector& gene : genes[type]) genotypes *= gene.alleleValues.size();
+  }
+  if (genotypes > kMaxGenotypes) {
+    std::cerr << "Warning! Script line " << blockLine_ << ": the population has " << genotypes
+              << " genotypes, more than " << kMaxGenotypes << " (population not created)"
+              << std::endl;
+    return false;
+  }
+  return true;
+}
+
+PopulationGenome PopulationDeclaration::genome() const {
+  return PopulationGenome(trophicName(), synthesisName(), genes[GENE_N], genes[GENE_S],
+                          genes[GENE_P], genes[GENE_I]);
+}
+
+std::string PopulationDeclaration::trophicName() const {
+  return trophicName_.empty() ? IncreasersCollection::SYMBIOTIC : trophicName_;
+}
+
+std::string PopulationDeclaration::synthesisName() const {
+  return synthesisName_.empty() ? "SIMPLE" : synthesisName_;
+}

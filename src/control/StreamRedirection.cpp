@@ -1,0 +1,23 @@
+#include "control/StreamRedirection.h"
+
+StreamRedirection::StreamRedirection(const std::string& outputFile, const std::string& errorFile)
+    : output_(outputFile, std::ios::trunc),
+      error_(errorFile, std::ios::trunc),
+      previousOutput_(std::cout.rdbuf()),
+      previousError_(std::cerr.rdbuf()),
+      previousOutputState_(std::cout.rdstate()),
+      previousErrorState_(std::cerr.rdstate()) {
+  std::cout.rdbuf(output_.rdbuf());
+  std::cerr.rdbuf(error_.rdbuf());
+}
+
+StreamRedirection::~StreamRedirection() {
+  std::cout.flush();
+  std::cerr.flush();
+  std::cout.rdbuf(previousOutput_);
+  std::cerr.rdbuf(previousError_);
+  // Writes into a file that could not be opened leave the stream failed; that must not outlive
+  // the run.
+  std::cout.clear(previousOutputState_);
+  std::cerr.clear(previousErrorState_);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+// Sends the process's standard output and error streams into two files for its lifetime and
+// gives them their previous buffers and states back when it ends, also when an exception ends a
+// run. A file that cannot be opened leaves its stream failing: what is written there is lost.
+class StreamRedirection {
+ public:
+  StreamRedirection(const std::string& outputFile, const std::string& errorFile);
+  ~StreamRedirection();
+  StreamRedirection(const StreamRedirection&) = delete;
+  StreamRedirection& operator=(const StreamRedirection&) = delete;
+
+ private:
+  std::ofstream output_;
+  std::ofstream error_;
+  std::streambuf* previousOutput_;
+  std::streambuf* previousError_;
+  std::ios::iostate previousOutputState_;
+  std::ios::iostate previousErrorState_;
+};

@@ -1,0 +1,169 @@
+#include "populations/PolymorphPopulationProcessor.h"
+
+#include <iostream>
+#include <utility>
+
+#include "control/Settings.h"
+#include "populations/PolymorphPopulation.h"
+#include "strategies/trophic/IncreasersCollection.h"
+
+namespace {
+
+// The utilisation genes in genotype order: the N genes, then the S genes.
+template <typename Visit>
+void forEachUtilisationGene(PopulationGenome& genome, Visit visit) {
+  for (GeneticSpectrumVector& gene : genome.genesN) visit(gene);
+  for (GeneticSpectrumVector& gene : genome.genesS) visit(gene);
+}
+
+void divideByCapacity(const std::vector<double>& stock, double capacityPerCell,
+                      std::vector<double>& perCell) {
+  perCell.resize(stock.size());
+  for (std::size_t k = 0; k < stock.size(); ++k) perCell[k] = stock[k] / capacityPerCell;
+}
+
+}  // namespace
+
+PolymorphPopulationProcessor::PolymorphPopulationProcessor(std::string name)
+    : increaserName(std::move(name)), increaser(IncreasersCollection::getInstance(increaserName)) {
+  if (!increaser) {
+    std::cerr << "No such increaser: " << increaserName << "\tno Processor has been created\n";
+  }
+}
+
+void PolymorphPopulationProcessor::setIncreaser(std::string name) {
+  if (name == increaserName) return;
+  std::unique_ptr<Increaser> replacement(IncreasersCollection::getInstance(name));
+  if (!replacement) return;
+  increaserName = std::move(name);
+  increaser = std::move(replacement);
+}
+
+void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced, double) {
+  // A population this small neither grows nor changes its genome.
+  if (reproduced->getPopulationSize() < Settings::POPULATION_MIN_SIZE) return;
+  // Without a trophic strategy there is no growth to compute: the population stays as it is.
+  if (!increaser) {
+    reportMissingIncreaser(*reproduced);
+    return;
+  }
+  population = reproduced;
+  populationSize = reproduced->getPopulationSize();
+  const PopulationGenome& genome = reproduced->genome;
+  nsGeneCount = genome.getNumOfGenes(GENE_N);
+  ssGeneCount = genome.getNumOfGenes(GENE_S);
+  prodGeneCount = genome.getNumOfGenes(GENE_P);
+  gatherAlleles(*reproduced);
+  gatherCaptures(*reproduced);
+  const double newSize = runGenotypeLoop(*reproduced);
+  reproduced->size = newSize;
+  if (newSize >= Settings::POPULATION_MIN_SIZE) storeShares(*reproduced, newSize);
+}
+
+// Once per population: the step repeats every iteration and the log would fill with the line.
+void PolymorphPopulationProcessor::reportMissingIncreaser(const PolymorphPopulation& reproduced) {
+  if (missingIncreaserReported) return;
+  missingIncreaserReported = true;
+  std::cerr << "No increaser for population " << reproduced.popNumber + 1 << " (" << increaserName
+            << "): its size is kept unchanged\n";
+}
+
+void PolymorphPopulationProcessor::gatherAlleles(PolymorphPopulation& reproduced) {
+  const std::size_t genes = static_cast<std::size_t>(nsGeneCount + ssGeneCount);
+  scratch.firstAllele.clear();
+  scratch.values.clear();
+  scratch.shares.clear();
+  scratch.geneSubstrates.clear();
+  alleleCells.resize(genes);
+  std::size_t g = 0;
+  forEachUtilisationGene(reproduced.genome, [&](const GeneticSpectrumVector& gene) {
+    scratch.firstAllele.push_back(scratch.values.size());
+    for (std::size_t a = 0; a < gene.alleleValues.size(); ++a) {
+      scratch.values.push_back(gene.alleleValues[a]);
+      scratch.shares.push_back(gene.alleleConcentrations.at(a));
+    }
+    scratch.geneSubstrates.push_back(gene.subNum);
+    alleleCells[g++].assign(gene.alleleValues.size(), 0.0);
+  });
+  scratch.firstAllele.push_back(scratch.values.size());
+  scratch.cells.assign(scratch.values.size(), 0.0);
+  scratch.cellsRounded.assign(scratch.values.size(), 0.0f);
+  scratch.chosen.assign(genes, 0);
+  scratch.partialSize.assign(genes, 0.0f);
+  scratch.genotypeAlleles.assign(genes, 0.0f);
+}
+
+void PolymorphPopulationProcessor::gatherCaptures(const PolymorphPopulation& reproduced) {
+  divideByCapacity(reproduced.capturedNS, reproduced.nsCapacityPerCell, scratch.nsCaptured);
+  divideByCapacity(reproduced.capturedSS, reproduced.ssCapacityPerCell, scratch.ssCaptured);
+}
+
+double PolymorphPopulationProcessor::runGenotypeLoop(const PolymorphPopulation& reproduced) {
+  const std::size_t genes = scratch.chosen.size();
+  // A gene without alleles leaves no genotype to visit.
+  for (std::size_t g = 0; g < genes; ++g) {
+    if (scratch.firstAllele[g] == scratch.firstAllele[g + 1]) return 0.0;
+  }
+  if (genes > 0) scratch.partialSize[0] = static_cast<float>(populationSize);
+  chooseFrom(0);
+  double total = 0.0;
+  do {
+    const float cells = static_cast<float>(increaser->calculate(
+        genotypeSize(), nsGeneCount, ssGeneCount, prodGeneCount, scratch.genotypeAlleles,
+        scratch.geneSubstrates, scratch.nsCaptured, scratch.ssCaptured, reproduced.deathRate,
+        reproduced.flow, populationSize));
+    for (std::size_t g = 0; g < genes; ++g) {
+      const std::size_t allele = scratch.firstAllele[g] + scratch.chosen[g];
+      scratch.cells[allele] += cells;
+      scratch.cellsRounded[allele] += cells;
+    }
+    total += cells;
+  } while (nextGenotype());
+  return total;
+}
+
+// Re-derives the genotype from `firstGene` on, after the odometer moved that gene.
+void PolymorphPopulationProcessor::chooseFrom(std::size_t firstGene) {
+  const std::size_t genes = scratch.chosen.size();
+  for (std::size_t g = firstGene; g < genes; ++g) {
+    const std::size_t allele = scratch.firstAllele[g] + scratch.chosen[g];
+    scratch.genotypeAlleles[g] = scratch.values[allele];
+    // The running product is rounded to float after every factor.
+    if (g + 1 < genes) scratch.partialSize[g + 1] = scratch.partialSize[g] * scratch.shares[allele];
+  }
+}
+
+// The last gene turns fastest.
+bool PolymorphPopulationProcessor::nextGenotype() {
+  for (std::size_t g = scratch.chosen.size(); g-- > 0;) {
+    if (++scratch.chosen[g] < scratch.firstAllele[g + 1] - scratch.firstAllele[g]) {
+      chooseFrom(g);
+      return true;
+    }
+    scratch.chosen[g] = 0;
+  }
+  return false;
+}
+
+double PolymorphPopulationProcessor::genotypeSize() const {
+  const std::size_t genes = scratch.chosen.size();
+  // Without utilisation genes the whole population is one genotype.
+  if (genes == 0) return populationSize;
+  const std::size_t last = scratch.firstAllele[genes - 1] + scratch.chosen[genes - 1];
+  const double size = static_cast<double>(scratch.partialSize[genes - 1]) * scratch.shares[last];
+  // The last factor is rounded like the others only when there were others: a single gene's
+  // genotype size is the exact product of the float population size and the share.
+  return genes == 1 ? size : static_cast<float>(size);
+}
+
+void PolymorphPopulationProcessor::storeShares(PolymorphPopulation& reproduced, double newSize) {
+  std::size_t g = 0;
+  forEachUtilisationGene(reproduced.genome, [&](GeneticSpectrumVector& gene) {
+    for (std::size_t a = 0; a < alleleCells[g].size(); ++a) {
+      const std::size_t allele = scratch.firstAllele[g] + a;
+      gene.alleleConcentrations.at(a) = static_cast<float>(scratch.cellsRounded[allele] / newSize);
+      alleleCells[g][a] = scratch.cells[allele];
+    }
+    ++g;
+  });
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MicrocosmExport.h"
+#include "strategies/trophic/Increaser.h"
+
+class PolymorphPopulation;
+
+// One reproduction step of one population: its cells are split into genotypes, one per
+// combination of alleles of its N and S genes, the trophic strategy gives the size of each
+// genotype after the step, and the sums give the new population size and allele concentrations.
+// Owned by its population; steps of different populations may run in parallel.
+class MICROCOSM_EXPORT PolymorphPopulationProcessor {
+ public:
+  // Without a registered increaser of that name the processor is made without one, with a
+  // message.
+  explicit PolymorphPopulationProcessor(std::string increaserName);
+
+  // Keeps the current increaser when `name` is the current name or not registered.
+  void setIncreaser(std::string name);
+  // Replaces the population's size and the concentrations of its N and S genes. A population
+  // below Settings::POPULATION_MIN_SIZE is left as it is, and so is one whose processor has no
+  // increaser (said once on std::cerr). `dt` is unused. Touches only this processor and
+  // `population`, so different populations may be reproduced in parallel.
+  void processReproduction(PolymorphPopulation* population, double dt);
+
+  std::string increaserName;
+  std::unique_ptr<Increaser> increaser;
+  PolymorphPopulation* population = nullptr;  // the last one reproduced; not owned
+  double populationSize = 0;
+  int nsGeneCount = 0;
+  int ssGeneCount = 0;
+  int prodGeneCount = 0;
+  // Per utilisation gene (N genes, then S genes), the cells carrying each allele after the last
+  // step.
+  std::vector<std::vector<double>> alleleCells;
+
+ private:
+  // Working arrays of the genotype loop, flattened over the alleles of all utilisation genes.
+  // Refilled at the start of every step; they keep their capacity, so a step allocates only when
+  // the genome has grown.
+  struct Scratch {
+    std::vector<std::size_t> firstAllele;  // per gene, then the total number of alleles
+    std::vector<float> values;
+    std::vector<float> shares;
+    std::vector<double> cells;        // cells per allele, summed in double
+    std::vector<float> cellsRounded;  // the same sums in float
+    std::vector<std::size_t> chosen;  // the odometer: the allele each gene contributes
+    std::vector<float> partialSize;   // genotype size over the genes before each gene
+    std::vector<float> genotypeAlleles;
+    std::vector<int> geneSubstrates;
+    std::vector<double> nsCaptured;  // in units of one cell's capacity
+    std::vector<double> ssCaptured;
+  };
+
+  void reportMissingIncreaser(const PolymorphPopulation& reproduced);
+  void gatherAlleles(PolymorphPopulation& reproduced);
+  void gatherCaptures(const PolymorphPopulation& reproduced);
+  // The new population size: the sum of every genotype's cells after the step.
+  double runGenotypeLoop(const PolymorphPopulation& reproduced);
+  void chooseFrom(std::size_t firstGene);
+  bool nextGenotype();
+  double genotypeSize() const;
+  void storeShares(PolymorphPopulation& reproduced, double newSize);
+
+  Scratch scratch;
+  bool missingIncreaserReported = false;
+};

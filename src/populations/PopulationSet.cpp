@@ -1,0 +1,286 @@
+#include "populations/PopulationSet.h"
+
+#include <omp.h>
+
+#include <iostream>
+
+#include "control/Settings.h"
+#include "environment/Environment.h"
+#include "populations/InfectedPolymorphPopulation.h"
+#include "populations/PhagePolymorphPopulation.h"
+#include "populations/PolymorphPopulation.h"
+
+namespace {
+
+// Genome codes hold gene numbers 0 to 30 as bits; larger numbers are refused where phages are
+// declared, so they cannot reach a code.
+int phageMask(const std::vector<GeneticSpectrumVector>& phageGenes) {
+  int mask = 0;
+  for (const GeneticSpectrumVector& gene : phageGenes) {
+    if (gene.subNum >= 0 && gene.subNum <= 30) mask |= 1 << gene.subNum;
+  }
+  return mask;
+}
+
+PopulationGenomeID phageCode(const std::vector<GeneticSpectrumVector>& phageGenes) {
+  PopulationGenomeID code;
+  code.c = {0};
+  code.v = phageMask(phageGenes);
+  return code;
+}
+
+const PopulationGenome& emptyGenome() {
+  static const PopulationGenome empty(0, 0, {}, {}, {}, {});
+  return empty;
+}
+
+}  // namespace
+
+PopulationSet::PopulationSet()
+    : owned(std::make_shared<std::vector<std::unique_ptr<PolymorphPopulation>>>()) {}
+
+PolymorphPopulation* PopulationSet::getPopulation(int i) { return populations.at(i); }
+
+std::vector<PolymorphPopulation*> PopulationSet::getPopPointersVector() { return populations; }
+
+std::vector<double> PopulationSet::getPopSizes() const {
+  std::vector<double> sizes;
+  sizes.reserve(populations.size());
+  for (const PolymorphPopulation* population : populations) {
+    sizes.push_back(population->getPopulationSize());
+  }
+  return sizes;
+}
+
+double PopulationSet::getTotalPopulationSize() const {
+  double total = 0;
+  for (const PolymorphPopulation* population : populations) total += population->getPopulationSize();
+  double particles = 0;
+  for (const PolymorphPopulation* phage : phages) particles += phage->getPopulationSize();
+  return total - particles;
+}
+
+bool PopulationSet::isPhage(int i) { return phageIndex.count(i) != 0; }
+
+void PopulationSet::printPopCodes(std::ostream& os) const {
+  os << "Polymorph populations codes\n";
+  for (const PolymorphPopulation* population : populations) {
+    os << "P" << population->popNumber + 1 << ":\t" << population->getBinaryCode() << "\n";
+  }
+}
+
+void PopulationSet::setEnvironment(Environment* env, bool propagate) {
+  environment = env;
+  if (!propagate || env == nullptr) return;
+  for (PolymorphPopulation* population : populations) {
+    population->environment = env;
+    population->flow = env->flow;
+  }
+}
+
+void PopulationSet::flowChangedAll(float flow) {
+  for (PolymorphPopulation* population : populations) population->flow = flow;
+}
+
+// The steps below walk the populations that existed when they began: a population founded
+// during a step (lysis founds phage populations) takes part from the next iteration on.
+
+void PopulationSet::askEnvironmentForResourcesAll() {
+  const std::size_t count = populations.size();
+  for (std::size_t i = 0; i < count; ++i) populations[i]->askEnvironmentForResources();
+}
+
+void PopulationSet::secreteProductsAll() {
+  const std::size_t count = populations.size();
+  for (std::size_t i = 0; i < count; ++i) populations[i]->secreteProducts();
+}
+
+// The growth steps touch only their own population and could run in parallel; they run on the
+// calling thread so that results and messages never depend on the thread count.
+void PopulationSet::reproduceAll(double total) {
+  if (numberOfCores > 0) omp_set_num_threads(numberOfCores);
+  const std::size_t count = populations.size();
+  for (std::size_t i = 0; i < count; ++i) populations[i]->reproduceMPI(total);
+  for (std::size_t i = 0; i < count; ++i) populations[i]->reproduce(total);
+}
+
+void PopulationSet::infectionProcess() {
+  const double volume = environment->totalVolume;
+  const std::size_t phageCount = phages.size();
+  const std::size_t hostCount = populations.size();
+  auto genesOf = [this](std::size_t p) -> const std::vector<GeneticSpectrumVector>& {
+    return static_cast<PhagePolymorphPopulation*>(phages[p])->phageGenes;
+  };
+  // Pressure pass: how many cells all phages together would infect, and how many particles
+  // each phage population would spend.
+  std::vector<double> hostPressure(hostCount, 0.0);
+  std::vector<double> phagePressure(phageCount, 0.0);
+  for (std::size_t p = 0; p < phageCount; ++p) {
+    for (std::size_t h = 0; h < hostCount; ++h) {
+      if (!populations[h]->canBeInfected(genesOf(p))) continue;
+      const double x = phages[p]->getPopulationSize() * populations[h]->getPopulationSize() / volume;
+      hostPressure[h] += Settings::K_N_PHAGE * x;
+      phagePressure[p] += Settings::K_N_P * x;
+    }
+  }
+  // Infection pass, with the sizes left by earlier pairs; it appends infected populations, which
+  // are never susceptible, so it walks the hosts that existed before it began.
+  for (std::size_t p = 0; p < phageCount; ++p) {
+    PolymorphPopulation* phage = phages[p];
+    for (std::size_t h = 0; h < hostCount; ++h) {
+      PolymorphPopulation* host = populations[h];
+      if (!host->canBeInfected(genesOf(p))) continue;
+      const double x = host->getPopulationSize() * phage->getPopulationSize() / volume;
+      double infectedCells = Settings::K_N_PHAGE * x;
+      const double hostLoad = hostPressure[h] / host->getPopulationSize();
+      if (hostLoad > 1) infectedCells /= hostLoad;
+      double usedPhages = Settings::K_N_P * x;
+      const double phageLoad = phagePressure[p] / phage->getPopulationSize();
+      if (phageLoad > 1) usedPhages /= phageLoad;
+      addNewInfectedPopulation(host->genome, infectedCells, *host, genesOf(p), usedPhages);
+      host->size -= infectedCells;
+      if (!(host->size > Settings::POPULATION_MIN_SIZE)) host->size = 0;
+      phage->size -= usedPhages;
+    }
+  }
+}
+
+void PopulationSet::reportDuplicate(const PopulationGenomeID& code) const {
+  const auto existing = indexByCode.find(code);
+  std::cerr << "Can't add a population, use another addNewPopulation method" << std::endl;
+  std::cerr << "it->first = " << existing->first << "\tit->second = " << existing->second
+            << std::endl;
+  std::cerr << code << " == " << existing->first << " ? " << (code == existing->first ? 1 : 0)
+            << std::endl;
+}
+
+bool PopulationSet::addNewPopulation(const PopulationGenome& genome, double size, float deathRate,
+                                     float cprod, float cconsNsp, float cconsSp,
+                                     std::string increaserName, const SubstratesSet& substrates) {
+  if (indexByCode.count(genome.genomeID) != 0) {
+    reportDuplicate(genome.genomeID);
+    return false;
+  }
+  append(std::make_unique<PolymorphPopulation>(environment, substrates, size, genome, deathRate,
+                                               increaserName, cprod, cconsNsp, cconsSp),
+         Kind::CELLS);
+  return true;
+}
+
+bool PopulationSet::addNewPopulation(const PopulationGenome& genome, double size, float deathRate,
+                                     std::string increaserName, const SubstratesSet& substrates) {
+  if (indexByCode.count(genome.genomeID) != 0) {
+    reportDuplicate(genome.genomeID);
+    return false;
+  }
+  append(std::make_unique<PolymorphPopulation>(environment, substrates, size, genome, deathRate,
+                                               increaserName),
+         Kind::CELLS);
+  return true;
+}
+
+bool PopulationSet::addNewPopulation(const PopulationGenome& genome, double size,
+                                     const PolymorphPopulation& parent) {
+  if (size < Settings::POPULATION_MIN_SIZE) return false;
+  if (joinExisting(genome.genomeID, [&](PolymorphPopulation* existing) {
+        existing->appendSubpopulation(genome, size);
+      })) {
+    return false;
+  }
+  auto population = std::make_unique<PolymorphPopulation>(
+      environment, vesselSubstrates(), size, genome, parent.deathRate, parent.increaserName,
+      static_cast<float>(parent.getMeanCellProductivity()),
+      static_cast<float>(parent.nsCapacityPerCell), static_cast<float>(parent.ssCapacityPerCell));
+  population->setSynthesisStrategy(parent.synthesisStrategyName);
+  append(std::move(population), Kind::CELLS);
+  return true;
+}
+
+bool PopulationSet::addPhagePopulation(const std::vector<GeneticSpectrumVector>& phageGenes,
+                                       double size, Environment* env) {
+  if (size < Settings::POPULATION_MIN_SIZE) return false;
+  const PopulationGenomeID code = phageCode(phageGenes);
+  if (joinExisting(code, [&](PolymorphPopulation* existing) {
+        existing->appendSubpopulation(emptyGenome(), size, phageGenes);
+      })) {
+    return false;
+  }
+  auto phage = std::make_unique<PhagePolymorphPopulation>(
+      phageGenes, environment, SubstratesSet(), size, emptyGenome(), 0, "Virus increaser", 0, 0, 0);
+  phage->setCode(code);
+  if (env != nullptr) phage->flow = env->flow;
+  append(std::move(phage), Kind::PHAGE);
+  return true;
+}
+
+bool PopulationSet::addPhagePopulation(const PopulationGenome& genome,
+                                       const std::vector<GeneticSpectrumVector>& phageGenes,
+                                       double size, const PolymorphPopulation& parent) {
+  if (size < Settings::POPULATION_MIN_SIZE) return false;
+  PopulationGenomeID code = genome.genomeID;
+  code.v = phageMask(phageGenes);
+  if (joinExisting(code, [&](PolymorphPopulation* existing) {
+        existing->appendSubpopulation(emptyGenome(), size, phageGenes);
+      })) {
+    return false;
+  }
+  auto phage = std::make_unique<PhagePolymorphPopulation>(
+      phageGenes, environment, SubstratesSet(), size, emptyGenome(), parent.deathRate,
+      parent.increaserName, static_cast<float>(parent.getMeanCellProductivity()),
+      static_cast<float>(parent.nsCapacityPerCell), static_cast<float>(parent.ssCapacityPerCell));
+  phage->setCode(code);
+  if (environment != nullptr) phage->flow = environment->flow;
+  append(std::move(phage), Kind::PHAGE);
+  return true;
+}
+
+bool PopulationSet::addNewInfectedPopulation(const PopulationGenome& genome, double infectedCells,
+                                             const PolymorphPopulation& parent,
+                                             const std::vector<GeneticSpectrumVector>& phageGenes,
+                                             double phageCount) {
+  if (infectedCells < Settings::POPULATION_MIN_SIZE) return false;
+  PopulationGenome infectedGenome = genome;
+  infectedGenome.genomeID.v = phageMask(phageGenes);
+  if (joinExisting(infectedGenome.genomeID, [&](PolymorphPopulation* existing) {
+        existing->appendSubpopulation(infectedGenome, infectedCells, phageGenes, phageCount, 1.0f);
+      })) {
+    return false;
+  }
+  auto population = std::make_unique<InfectedPolymorphPopulation>(
+      phageGenes, environment, vesselSubstrates(), infectedCells, genome, parent.deathRate,
+      parent.increaserName, static_cast<float>(parent.getMeanCellProductivity()),
+      static_cast<float>(parent.nsCapacityPerCell), static_cast<float>(parent.ssCapacityPerCell),
+      parent.relativeGrowth, 0.0, 1.0f);
+  population->setCode(infectedGenome.genomeID);
+  append(std::move(population), Kind::INFECTED);
+  return true;
+}
+
+template <typename Join>
+bool PopulationSet::joinExisting(const PopulationGenomeID& code, Join join) {
+  const auto existing = indexByCode.find(code);
+  if (existing == indexByCode.end()) return false;
+  join(populations.at(existing->second));
+  return true;
+}
+
+// Populations derived during a run live in the vessel; before it exists there are no substrates.
+SubstratesSet PopulationSet::vesselSubstrates() const {
+  return environment != nullptr ? environment->substrates : SubstratesSet();
+}
+
+void PopulationSet::append(std::unique_ptr<PolymorphPopulation> owner, Kind kind) {
+  PolymorphPopulation* population = owner.get();
+  owned->push_back(std::move(owner));
+  const int position = static_cast<int>(populations.size());
+  population->popNumber = position;
+  populations.push_back(population);
+  indexByCode[population->genome.genomeID] = position;
+  if (kind == Kind::INFECTED) {
+    infectedIndex[position] = static_cast<int>(infected.size());
+    infected.push_back(population);
+  } else if (kind == Kind::PHAGE) {
+    phageIndex[position] = static_cast<int>(phages.size());
+    phages.push_back(population);
+  }
+}

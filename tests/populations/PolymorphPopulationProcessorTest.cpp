@@ -1,0 +1,296 @@
+#include "populations/PolymorphPopulationProcessor.h"
+
+#include <functional>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "populations/Genomes.h"
+#include "populations/PolymorphPopulation.h"
+#include "strategies/trophic/InhibitoryIncreaser.h"
+#include "support/CerrCapture.h"
+
+namespace {
+
+struct IncreaserCall {
+  double genotypeSize;
+  int nsGeneCount, ssGeneCount, prodGeneCount;
+  std::vector<float> alleles;
+  std::vector<int> substrates;
+  std::vector<double> nsCaptured, ssCaptured;
+  float deathRate, flow;
+  double populationSize;
+};
+
+// Records every call and answers with `rule`. Owned through Increaser*, which has no virtual
+// destructor, so it keeps no members of its own.
+class RecordingIncreaser : public Increaser {
+ public:
+  static std::vector<IncreaserCall>* calls;
+  static std::function<double(const IncreaserCall&)>* rule;
+
+  double calculate(double genotypeSize, int nsGeneCount, int ssGeneCount, int prodGeneCount,
+                   const std::vector<float>& genotypeAlleles,
+                   const std::vector<int>& geneSubstrates, const std::vector<double>& nsCaptured,
+                   const std::vector<double>& ssCaptured, float deathRate, float flow,
+                   double populationSize) override {
+    calls->push_back({genotypeSize, nsGeneCount, ssGeneCount, prodGeneCount, genotypeAlleles,
+                      geneSubstrates, nsCaptured, ssCaptured, deathRate, flow, populationSize});
+    return (*rule)(calls->back());
+  }
+};
+
+std::vector<IncreaserCall>* RecordingIncreaser::calls = nullptr;
+std::function<double(const IncreaserCall&)>* RecordingIncreaser::rule = nullptr;
+
+class GenotypeLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RecordingIncreaser::calls = &calls;
+    RecordingIncreaser::rule = &rule;
+  }
+  void TearDown() override {
+    RecordingIncreaser::calls = nullptr;
+    RecordingIncreaser::rule = nullptr;
+  }
+
+  // Two nonspecific and one specific substrate; every cell holds 50 NS and 8 SS molecules.
+  std::unique_ptr<PolymorphPopulation> populationOf(const PopulationGenome& genome, double size) {
+    auto population =
+        std::make_unique<PolymorphPopulation>(nullptr, SubstratesSet(2, 0.0f, 1, 0.0f, 1.0f), size,
+                                              genome, 0.125f, "SYMBIOTIC", 1e7f, 50.0f, 8.0f);
+    population->processor->increaser.reset(new RecordingIncreaser);
+    return population;
+  }
+
+  std::vector<IncreaserCall> calls;
+  std::function<double(const IncreaserCall&)> rule = [](const IncreaserCall& call) {
+    return call.genotypeSize;
+  };
+};
+
+const PopulationGenome kTwoByTwo =
+    genomeOf({gene(GENE_N, 0, {1, 2}, {0.25f, 0.75f}), gene(GENE_N, 1, {3, 5}, {0.375f, 0.625f})},
+             {}, {gene(GENE_P, 0, 1)});
+
+TEST_F(GenotypeLoop, VisitsEveryAlleleCombinationWithTheLastGeneTurningFastest) {
+  auto population = populationOf(kTwoByTwo, 1024);
+  population->capturedNS = {100, 300};
+  population->capturedSS = {40};
+  population->flow = 0.25f;
+  rule = [](const IncreaserCall& call) {
+    return call.genotypeSize * call.alleles[0] * call.alleles[1];
+  };
+  population->reproduceMPI(0);
+
+  const double sizes[] = {1024 * 0.25 * 0.375, 1024 * 0.25 * 0.625, 1024 * 0.75 * 0.375,
+                          1024 * 0.75 * 0.625};
+  const std::vector<float> alleles[] = {{1, 3}, {1, 5}, {2, 3}, {2, 5}};
+  ASSERT_EQ(calls.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(calls[i].genotypeSize, sizes[i]);
+    EXPECT_EQ(calls[i].alleles, alleles[i]);
+    EXPECT_EQ(calls[i].substrates, std::vector<int>({0, 1}));
+    EXPECT_EQ(calls[i].nsGeneCount, 2);
+    EXPECT_EQ(calls[i].ssGeneCount, 0);
+    EXPECT_EQ(calls[i].prodGeneCount, 1);
+    EXPECT_EQ(calls[i].nsCaptured, std::vector<double>({2, 6}));
+    EXPECT_EQ(calls[i].ssCaptured, std::vector<double>({5}));
+    EXPECT_EQ(calls[i].deathRate, 0.125f);
+    EXPECT_EQ(calls[i].flow, 0.25f);
+    EXPECT_EQ(calls[i].populationSize, 1024);
+  }
+  // R = 288, 800, 1728, 4800.
+  EXPECT_EQ(population->size, 7616);
+  const PopulationGenome& genome = population->genome;
+  EXPECT_FLOAT_EQ(genome.genesN[0].alleleConcentrations[0], (288 + 800) / 7616.0f);
+  EXPECT_FLOAT_EQ(genome.genesN[0].alleleConcentrations[1], (1728 + 4800) / 7616.0f);
+  EXPECT_FLOAT_EQ(genome.genesN[1].alleleConcentrations[0], (288 + 1728) / 7616.0f);
+  EXPECT_FLOAT_EQ(genome.genesN[1].alleleConcentrations[1], (800 + 4800) / 7616.0f);
+  const PolymorphPopulationProcessor& processor = *population->processor;
+  EXPECT_EQ(processor.alleleCells, std::vector<std::vector<double>>({{1088, 6528}, {2016, 5600}}));
+  EXPECT_EQ(processor.population, population.get());
+  EXPECT_EQ(processor.populationSize, 1024);
+  EXPECT_EQ(processor.nsGeneCount, 2);
+  EXPECT_EQ(processor.prodGeneCount, 1);
+}
+
+// The genotype loop written out plainly: recursion over the genes, the size a running float
+// product, the shares summed in float.
+struct PlainResult {
+  std::vector<double> sizes;
+  double total = 0;
+  std::vector<std::vector<float>> sums;
+};
+
+void plainLoop(const std::vector<const GeneticSpectrumVector*>& genes, std::size_t g, float size,
+               std::vector<float>& alleles, std::vector<std::size_t>& chosen,
+               const std::function<double(double, const std::vector<float>&)>& rule,
+               PlainResult& result) {
+  if (g == genes.size()) {
+    const float cells = static_cast<float>(rule(size, alleles));
+    result.sizes.push_back(size);
+    result.total += cells;
+    for (std::size_t k = 0; k < genes.size(); ++k) result.sums[k][chosen[k]] += cells;
+    return;
+  }
+  for (std::size_t a = 0; a < genes[g]->alleleValues.size(); ++a) {
+    alleles.push_back(genes[g]->alleleValues[a]);
+    chosen.push_back(a);
+    plainLoop(genes, g + 1, size * genes[g]->alleleConcentrations[a], alleles, chosen, rule,
+              result);
+    alleles.pop_back();
+    chosen.pop_back();
+  }
+}
+
+TEST_F(GenotypeLoop, AgreesWithThePlainLoopOnAMixedGenome) {
+  const PopulationGenome genome = genomeOf({gene(GENE_N, 0, {0.5f, 1.1f, 2.3f}, {0.2f, 0.3f, 0.5f}),
+                                            gene(GENE_N, 1, {0.7f, 1.9f}, {0.35f, 0.65f})},
+                                           {gene(GENE_S, 0, {0.3f, 0.9f}, {0.9f, 0.1f})});
+  const auto growth = [](double size, const std::vector<float>& a) {
+    return size * (0.4 + a[0] * a[1] - 0.3 * a[2]);
+  };
+  PlainResult expected;
+  std::vector<const GeneticSpectrumVector*> genes = {&genome.genesN[0], &genome.genesN[1],
+                                                     &genome.genesS[0]};
+  for (const GeneticSpectrumVector* g : genes) expected.sums.emplace_back(g->alleleValues.size());
+  std::vector<float> alleles;
+  std::vector<std::size_t> chosen;
+  plainLoop(genes, 0, static_cast<float>(777.7), alleles, chosen, growth, expected);
+
+  auto population = populationOf(genome, 777.7);
+  rule = [&growth](const IncreaserCall& call) { return growth(call.genotypeSize, call.alleles); };
+  population->reproduceMPI(0);
+
+  ASSERT_EQ(calls.size(), 12u);
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    EXPECT_EQ(calls[i].genotypeSize, expected.sizes[i]);
+  EXPECT_EQ(calls[0].substrates, std::vector<int>({0, 1, 0}));
+  EXPECT_EQ(population->size, expected.total);
+  const std::vector<GeneticSpectrumVector>* lists[] = {
+      &population->genome.genesN, &population->genome.genesN, &population->genome.genesS};
+  const std::size_t positions[] = {0, 1, 0};
+  for (std::size_t g = 0; g < 3; ++g) {
+    const std::vector<float>& shares = (*lists[g])[positions[g]].alleleConcentrations;
+    for (std::size_t a = 0; a < shares.size(); ++a) {
+      EXPECT_EQ(shares[a], static_cast<float>(expected.sums[g][a] / expected.total));
+    }
+  }
+}
+
+TEST_F(GenotypeLoop, ALoneGeneKeepsTheExactGenotypeSizeWhileMoreGenesRoundItToFloat) {
+  auto lone = populationOf(genomeOf({gene(GENE_N, 0, {1, 2}, {0.1f, 0.9f})}), 1000);
+  const double share = lone->genome.genesN[0].alleleConcentrations[0];
+  lone->reproduceMPI(0);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].genotypeSize, 1000 * share);
+  EXPECT_NE(calls[0].genotypeSize, static_cast<float>(1000 * share));
+
+  calls.clear();
+  auto pair =
+      populationOf(genomeOf({gene(GENE_N, 0, {1, 2}, {0.1f, 0.9f}), gene(GENE_N, 1, 1)}), 1000);
+  pair->reproduceMPI(0);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].genotypeSize, static_cast<float>(1000 * share));
+}
+
+TEST_F(GenotypeLoop, DoublingEveryGenotypeDoublesTheSizeAndKeepsTheShares) {
+  auto population = populationOf(genomeOf({gene(GENE_N, 0, {1, 2}, {0.25f, 0.75f})}), 400);
+  rule = [](const IncreaserCall& call) { return 2 * call.genotypeSize; };
+  population->reproduceMPI(0);
+  EXPECT_EQ(population->size, 800);
+  EXPECT_EQ(population->genome.genesN[0].alleleConcentrations, std::vector<float>({0.25f, 0.75f}));
+}
+
+TEST_F(GenotypeLoop, AnAlleleWhoseGenotypesAllDieKeepsItsPlaceWithShareZero) {
+  auto population = populationOf(kTwoByTwo, 1024);
+  rule = [](const IncreaserCall& call) { return call.alleles[0] == 2 ? 0 : call.genotypeSize; };
+  population->reproduceMPI(0);
+  EXPECT_EQ(population->size, 256);
+  EXPECT_EQ(population->genome.genesN[0].alleleValues, std::vector<float>({1, 2}));
+  EXPECT_EQ(population->genome.genesN[0].alleleConcentrations, std::vector<float>({1, 0}));
+  EXPECT_EQ(population->genome.genesN[1].alleleConcentrations,
+            std::vector<float>({0.375f, 0.625f}));
+}
+
+TEST_F(GenotypeLoop, PopulationsBelowTheMinimalSizeDoNotGrow) {
+  auto small = populationOf(kTwoByTwo, 9.5);
+  small->reproduceMPI(0);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(small->size, 9.5);
+  EXPECT_EQ(small->processor->population, nullptr);
+
+  auto atTheMinimum = populationOf(kTwoByTwo, 10);
+  atTheMinimum->reproduceMPI(0);
+  EXPECT_EQ(calls.size(), 4u);
+}
+
+TEST_F(GenotypeLoop, ATotalBelowTheMinimalSizeIsKeptWithTheSharesUntouched) {
+  auto population = populationOf(kTwoByTwo, 1024);
+  rule = [](const IncreaserCall&) { return 2.0; };
+  population->reproduceMPI(0);
+  EXPECT_EQ(population->size, 8);
+  EXPECT_EQ(population->genome.genesN[0].alleleConcentrations, std::vector<float>({0.25f, 0.75f}));
+  EXPECT_EQ(population->genome.genesN[1].alleleConcentrations,
+            std::vector<float>({0.375f, 0.625f}));
+}
+
+TEST_F(GenotypeLoop, AGenomeWithoutUtilisationGenesIsOneGenotypeOfTheWholePopulation) {
+  auto population = populationOf(genomeOf({}, {}, {gene(GENE_P, 0, 1)}), 123.456);
+  rule = [](const IncreaserCall& call) { return 2 * call.genotypeSize; };
+  population->reproduceMPI(0);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].genotypeSize, 123.456);
+  EXPECT_TRUE(calls[0].alleles.empty());
+  EXPECT_TRUE(calls[0].substrates.empty());
+  EXPECT_EQ(calls[0].prodGeneCount, 1);
+  EXPECT_EQ(population->size, static_cast<float>(246.912));
+}
+
+TEST_F(GenotypeLoop, AGeneWithoutAllelesLeavesNoGenotypeAndNoCells) {
+  auto population =
+      populationOf(genomeOf({gene(GENE_N, 0, {1, 2}, {0.5f, 0.5f}), gene(GENE_N, 1, {}, {})}), 500);
+  population->reproduceMPI(0);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(population->size, 0);
+  EXPECT_EQ(population->genome.genesN[0].alleleConcentrations, std::vector<float>({0.5f, 0.5f}));
+}
+
+TEST(PolymorphPopulationProcessor, AnUnknownIncreaserLeavesThePopulationAsItIsAndSaysSoOnce) {
+  CerrCapture capture;
+  PolymorphPopulation population(nullptr, SubstratesSet(1, 0.0f, 0, 0.0f, 1.0f), 500,
+                                 genomeOf({gene(GENE_N, 0, {1, 2}, {0.5f, 0.5f})}), 0.1f,
+                                 "NO_SUCH_INCREASER");
+  population.popNumber = 2;
+  EXPECT_EQ(population.processor->increaser, nullptr);
+  population.reproduceMPI(0);
+  population.reproduceMPI(0);
+  EXPECT_EQ(population.size, 500);
+  EXPECT_EQ(population.genome.genesN[0].alleleConcentrations, std::vector<float>({0.5f, 0.5f}));
+  EXPECT_EQ(capture.text(),
+            "No such increaser: NO_SUCH_INCREASER\tno Processor has been created\n"
+            "No increaser for population 3 (NO_SUCH_INCREASER): its size is kept unchanged\n");
+}
+
+TEST(PolymorphPopulationProcessor, SetIncreaserReplacesTheStrategyOnlyByAnotherRegisteredOne) {
+  PolymorphPopulationProcessor processor("LIEBIG");
+  const Increaser* liebig = processor.increaser.get();
+  ASSERT_NE(liebig, nullptr);
+  CerrCapture capture;
+  processor.setIncreaser("LIEBIG");
+  EXPECT_EQ(processor.increaser.get(), liebig);
+  processor.setIncreaser("NO_SUCH_INCREASER");
+  EXPECT_EQ(processor.increaser.get(), liebig);
+  EXPECT_EQ(processor.increaserName, "LIEBIG");
+  EXPECT_EQ(capture.text(), "");
+  processor.setIncreaser("INHIBITORY");
+  EXPECT_EQ(processor.increaserName, "INHIBITORY");
+  ASSERT_NE(processor.increaser, nullptr);
+  EXPECT_EQ(typeid(*processor.increaser), typeid(InhibitoryIncreaser));
+}
+
+}  // namespace

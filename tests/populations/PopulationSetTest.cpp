@@ -1,0 +1,197 @@
+#include "populations/PopulationSet.h"
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "control/Settings.h"
+#include "environment/Environment.h"
+#include "populations/InfectedPolymorphPopulation.h"
+#include "populations/PhagePolymorphPopulation.h"
+#include "populations/PolymorphPopulation.h"
+#include "strategies/synthesis/SynthesisStrategies.h"
+#include "strategies/trophic/IncreasersCollection.h"
+#include "support/CerrCapture.h"
+
+namespace {
+
+using Genes = std::vector<GeneticSpectrumVector>;
+
+PopulationGenome cellGenome(const char* strategy, int nsGene) {
+  return PopulationGenome(strategy, "", {GeneticSpectrumVector(nsGene, 1.0f, GENE_N, "N")}, {}, {},
+                          {});
+}
+
+Genes phageGenes(int subNum) { return {GeneticSpectrumVector(subNum, 1.0f, GENE_V, "Virus")}; }
+
+class PopulationSetTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    IncreasersCollection::initCollection();
+    SynthesisStrategies::initStrategies();
+  }
+
+  PolymorphPopulation* declare(const PopulationGenome& genome, double size) {
+    EXPECT_TRUE(set.addNewPopulation(genome, size, 0.0f, 1e7f, 5e7f, 5e5f, "LIEBIG", substrates));
+    return set.populations.back();
+  }
+
+  // A vessel of volume 1, so that the infection rate is K * phages * cells.
+  Environment& vessel() {
+    environment = std::make_unique<Environment>(&set, substrates, 0.1f, inflow, 1.0f);
+    set.setEnvironment(environment.get(), true);
+    return *environment;
+  }
+
+  SubstratesSet substrates{2, 1.0f, 1, 0.0f, 1.0f};
+  std::vector<float> inflow{1.0f, 1.0f};
+  PopulationSet set;
+  std::unique_ptr<Environment> environment;
+};
+
+TEST_F(PopulationSetTest, DeclaringAKnownGenomeCodeIsRefusedWithItsThreeLines) {
+  declare(cellGenome("LIEBIG", 0), 100);
+  CerrCapture capture;
+  EXPECT_FALSE(set.addNewPopulation(cellGenome("LIEBIG", 0), 50, 0.0f, 1e7f, 5e7f, 5e5f, "LIEBIG",
+                                    substrates));
+  std::ostringstream code;
+  code << cellGenome("LIEBIG", 0).genomeID;
+  EXPECT_EQ(capture.text(), "Can't add a population, use another addNewPopulation method\n"
+                            "it->first = " + code.str() + "\tit->second = 0\n" + code.str() +
+                                " == " + code.str() + " ? 1\n");
+  EXPECT_EQ(set.size(), 1u);
+}
+
+TEST_F(PopulationSetTest, PopulationsAreNumberedInOrderAndFiledByCode) {
+  declare(cellGenome("LIEBIG", 0), 100);
+  declare(cellGenome("LIEBIG", 1), 50);
+  ASSERT_TRUE(set.addPhagePopulation(phageGenes(2), 1e6, nullptr));
+  EXPECT_EQ(set.getPopulation(1)->popNumber, 1);
+  EXPECT_EQ(set.indexByCode.at(cellGenome("LIEBIG", 1).genomeID), 1);
+  EXPECT_TRUE(set.isPhage(2));
+  EXPECT_FALSE(set.isPhage(1));
+  EXPECT_EQ(set.getPopSizes(), std::vector<double>({100, 50, 1e6}));
+  EXPECT_EQ(set.getTotalPopulationSize(), 150);
+  EXPECT_THROW(set.getPopulation(3), std::out_of_range);
+
+  std::ostringstream codes;
+  set.printPopCodes(codes);
+  EXPECT_EQ(codes.str(), "Polymorph populations codes\n"
+                         "P1:\t| 1 0 | 0 | 0 | immune: 0 | phages: 0 |\n"
+                         "P2:\t| 0 1 | 0 | 0 | immune: 0 | phages: 0 |\n"
+                         "P3:\t| | | | immune: 0 | phages: 4 |\n");
+}
+
+TEST_F(PopulationSetTest, DerivedCellsJoinTheirCodeOrFoundAPopulation) {
+  PolymorphPopulation* parent = declare(cellGenome("LIEBIG", 0), 1000);
+  vessel();
+  EXPECT_FALSE(set.addNewPopulation(cellGenome("LIEBIG", 0), 9.99, *parent));
+  EXPECT_EQ(parent->size, 1000);
+  EXPECT_FALSE(set.addNewPopulation(cellGenome("LIEBIG", 0), 200, *parent));
+  EXPECT_EQ(parent->size, 1200);
+  ASSERT_TRUE(set.addNewPopulation(cellGenome("LIEBIG", 1), 300, *parent));
+  PolymorphPopulation* derived = set.populations.back();
+  EXPECT_EQ(derived->size, 300);
+  EXPECT_EQ(derived->increaserName, "LIEBIG");
+  EXPECT_EQ(derived->environment, environment.get());
+  EXPECT_EQ(set.size(), 2u);
+}
+
+TEST_F(PopulationSetTest, PhagesOfOneKindShareOnePopulation) {
+  Environment& vesselRef = vessel();
+  EXPECT_FALSE(set.addPhagePopulation(phageGenes(1), 9, &vesselRef));
+  ASSERT_TRUE(set.addPhagePopulation(phageGenes(1), 1000, &vesselRef));
+  EXPECT_FALSE(set.addPhagePopulation(phageGenes(1), 500, &vesselRef));
+  ASSERT_TRUE(set.addPhagePopulation(phageGenes(3), 100, &vesselRef));
+  EXPECT_EQ(set.getPopSizes(), std::vector<double>({1500, 100}));
+  EXPECT_EQ(set.populations[0]->genome.genomeID.v, 2);
+  EXPECT_EQ(set.populations[0]->genome.genomeID.c, std::vector<int>({0}));
+  EXPECT_EQ(set.populations[1]->genome.genomeID.v, 8);
+  EXPECT_EQ(set.populations[1]->flow, 0.1f);
+  EXPECT_EQ(set.phages.size(), 2u);
+}
+
+// One phage population of 1e9 particles and one host of 1e8 cells in a vessel of volume 1:
+// x = 1e17, 20 cells and 20 particles change hands.
+TEST_F(PopulationSetTest, InfectionMovesCellsIntoAnInfectedPopulation) {
+  PolymorphPopulation* host = declare(cellGenome("LIEBIG", 0), 1e8);
+  vessel();
+  ASSERT_TRUE(set.addPhagePopulation(phageGenes(1), 1e9, environment.get()));
+  set.infectionProcess();
+  ASSERT_EQ(set.size(), 3u);
+  EXPECT_DOUBLE_EQ(host->size, 1e8 - 20);
+  EXPECT_DOUBLE_EQ(set.populations[1]->size, 1e9 - 20);
+  PolymorphPopulation* infected = set.populations[2];
+  EXPECT_DOUBLE_EQ(infected->size, 20);
+  EXPECT_EQ(set.infected, std::vector<PolymorphPopulation*>({infected}));
+  PopulationGenomeID expected = host->genome.genomeID;
+  expected.v = 2;
+  EXPECT_EQ(infected->genome.genomeID, expected);
+  EXPECT_EQ(set.indexByCode.at(expected), 2);
+
+  // A second infection of the same host by the same phage joins the infected population.
+  set.infectionProcess();
+  EXPECT_EQ(set.size(), 3u);
+  EXPECT_NEAR(infected->size, 40, 1e-5);
+}
+
+TEST_F(PopulationSetTest, TooFewInfectedCellsFoundNothingButStillCost) {
+  PolymorphPopulation* host = declare(cellGenome("LIEBIG", 0), 1e8);
+  vessel();
+  ASSERT_TRUE(set.addPhagePopulation(phageGenes(1), 4e8, environment.get()));  // 8 cells
+  set.infectionProcess();
+  EXPECT_EQ(set.size(), 2u);
+  EXPECT_DOUBLE_EQ(host->size, 1e8 - 8);
+  EXPECT_DOUBLE_EQ(set.populations[1]->size, 4e8 - 8);
+}
+
+TEST_F(PopulationSetTest, AHostLeftAtTheMinimalSizeDiesOut) {
+  // With the rate raised to 1e-9, 2e9/3 particles infect 20 of 30 cells, leaving exactly 10.
+  const double savedRate = Settings::K_N_PHAGE;
+  Settings::K_N_PHAGE = 1e-9;
+  PolymorphPopulation* host = declare(cellGenome("LIEBIG", 0), 30);
+  vessel();
+  ASSERT_TRUE(set.addPhagePopulation(phageGenes(1), 2e9 / 3, environment.get()));
+  set.infectionProcess();
+  Settings::K_N_PHAGE = savedRate;
+  EXPECT_EQ(host->size, 0);
+  EXPECT_NEAR(set.populations.back()->size, 20, 1e-9);
+}
+
+TEST_F(PopulationSetTest, CopiesShareThePopulationsAndNeverFreeThemTwice) {
+  declare(cellGenome("LIEBIG", 0), 100);
+  auto copy = std::make_unique<PopulationSet>(set);
+  EXPECT_EQ(copy->populations, set.populations);
+  copy.reset();
+  EXPECT_EQ(set.populations[0]->size, 100);  // still alive after the copy went
+  PopulationSet survivor(set);
+  set = PopulationSet();
+  EXPECT_EQ(survivor.populations[0]->size, 100);  // alive as long as a set holds it
+}
+
+// Two populations on one sugar, the first susceptible to a phage, in a vessel renewed by the
+// flow: a hundred full iterations keep every size and concentration finite and non-negative.
+TEST_F(PopulationSetTest, ACommunityWithAPhageRunsAHundredIterations) {
+  srand(11);
+  declare(cellGenome("LIEBIG", 0), 1e8);
+  PopulationGenome immune("LIEBIG", "", {GeneticSpectrumVector(0, 0.8f, GENE_N, "N")}, {}, {},
+                          {GeneticSpectrumVector(1, 1.0f, GENE_I, "Immune")});
+  declare(immune, 1e8);
+  substrates = SubstratesSet(2, 10.0f, 1, 0.0f, 1.0f);
+  inflow = {10.0f, 10.0f};
+  vessel();
+  ASSERT_TRUE(set.addPhagePopulation(phageGenes(1), 1e9, environment.get()));
+  CerrCapture quiet;
+  for (int i = 0; i < 100; ++i) environment->doIteration();
+  EXPECT_GT(set.size(), 3u);  // infected cells appeared
+  EXPECT_GT(set.infected.size(), 0u);
+  for (double size : set.getPopSizes()) {
+    EXPECT_TRUE(std::isfinite(size) && size >= 0) << size;
+  }
+  for (float c : environment->substrates.nsConcentrations) EXPECT_TRUE(std::isfinite(c) && c >= 0);
+  EXPECT_GT(set.populations[1]->size, 1e8);  // the immune population grew
+}
+
+}  // namespace
