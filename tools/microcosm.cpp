@@ -21,6 +21,10 @@ const char* const kScriptHelp = R"(A script is a text file of KEY = VALUE lines 
     (NONSPECIFIC, SPECIFIC, VOLUME, SUBSTRATES_NS, SUBSTRATES_SS, FLOW, COMSUB, ...;
     POPULATION = n ... END POP and PHAGE = n ... END PHAGE blocks with GENE_N/S/P/I/V lines);
   - every line after END DECLARE is a command (ITERATE = n, S_ITERATE = n, SET_NS = s:c, ...).
+NS_PATTERN = s; CONCENTRATIONS: c1, c2, ...; DURATIONS: d1, d2, ... repeats inflow
+concentrations: entry j holds for dj iterations, starting after the durations before it.
+RANDOM_SEED = n in the declarations makes stochastic runs repeat exactly; without it the seed
+comes from the clock and log.txt names it.
 Lines starting with '/' are comments. Region and block end lines may carry trailing blanks,
 and files with CR LF line ends are read as meant.
 Messages in log.txt name lines by their zero-based index among the kept lines of the script

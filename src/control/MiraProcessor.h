@@ -9,6 +9,7 @@
 #include "control/MiraHistory.h"
 #include "environment/Environment.h"
 #include "environment/SubstratesSet.h"
+#include "genetics/GeneType.h"
 #include "populations/PopulationSet.h"
 
 class PopulationDeclaration;
@@ -55,14 +56,24 @@ class MICROCOSM_EXPORT MiraProcessor {
   void parseScriptPhageLines(unsigned int& index);
 
   void parseMutationInstruction(std::string value);
+  // Mutation of population `populationIndex` (from 0); returns the recorded event text.
+  std::string mutation(int populationIndex, GeneType type, int subNum, float fromValue,
+                       float toValue, float concentration);
   void parseHGTInstruction(std::string value);
   void parseGeneLossInstruction(std::string value);
   void parseNSPatternInstruction(std::string value);
   void parseAddPhageInstruction(std::string value);
+  // Random events of stochastic iterations.
+  void generateStochasticHGT();
+  void generateStochasticGeneLoss();
 
   // A copy that shares the population objects with this processor.
   PopulationSet getPopulationSet() const;
   const MiraHistory& getHistory() const { return history; }
+  // Null until the declarations are complete.
+  const Environment* getEnvironment() const { return environment.get(); }
+  // The inflow concentrations as declared (commands change the vessel's, not these).
+  const std::vector<float>& getNsInflowConcentrations() const { return nsInflowConcentrations; }
   long getIteration() const { return iteration; }
 
   // Called after every iteration with the iterations done and asked for by the current
@@ -116,8 +127,9 @@ class MICROCOSM_EXPORT MiraProcessor {
   Table* capturedSSTable = nullptr;
   Table* synthesizedTable = nullptr;
   unsigned int sSetTraits = 0;
-  // Seed of the random generator (script key RANDOM_SEED); taken from the clock when negative.
-  int randomSeed = -1;
+  // Seed of the random generator (script key RANDOM_SEED); from the clock when not given.
+  unsigned int randomSeed = 0;
+  bool randomSeedGiven = false;
   ProgressListener progressListener;
 
   static constexpr unsigned int NO_PATTERN = 4294967295u;
@@ -126,7 +138,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   std::size_t currentLine = 0;  // the script line being run, for the message of a failed run
 
   static void initRegistries();
-  void resetProbabilities();
+  // The event probabilities and the seed belong to one script.
+  void resetRunParameters();
   std::size_t findStructuralLine(const std::string& words, std::size_t from) const;
   void runSections(std::size_t declareLine);
   void seedRandomGenerator() const;
@@ -138,8 +151,6 @@ class MICROCOSM_EXPORT MiraProcessor {
   static float uniformDraw();
   void reportFailure(const std::string& what) const;
   bool readBlock(PopulationDeclaration& block, unsigned int& index, bool phage);
-  void generateStochasticHGT();
-  void generateStochasticGeneLoss();
   void writePopCodes() const;
 
   void setScalarParameter(const ScriptLine& line, unsigned int index);
@@ -159,4 +170,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   void bufferOn(const std::string& value);
   void bufferOff(const std::string& value);
   void setKolchShindXopt(const std::string& value);
+  void clearNsPattern(std::size_t substrate);
+  void storeNsPattern(int substrate, const std::vector<float>& concentrations,
+                      const std::vector<int>& durations, int period);
 };

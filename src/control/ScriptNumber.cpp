@@ -37,3 +37,21 @@ bool ScriptNumber::readInt(const std::string& text, int& value) {
   value = static_cast<int>(read);
   return true;
 }
+
+bool ScriptNumber::readUnsigned(const std::string& text, unsigned int& value) {
+  long long read = 0;
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  read = std::strtoll(begin, &end, 10);
+  if (end == begin || errno == ERANGE || read < 0 || read > UINT_MAX) return false;
+  value = static_cast<unsigned int>(read);
+  return true;
+}
+
+bool ScriptNumber::isNonFinite(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double read = std::strtod(begin, &end);
+  return end != begin && !std::isfinite(read);
+}

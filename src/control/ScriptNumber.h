@@ -11,4 +11,8 @@ class ScriptNumber {
   static bool readFloat(const std::string& text, float& value);
   static bool readDouble(const std::string& text, double& value);
   static bool readInt(const std::string& text, int& value);
+  // %u without its wrap-around: a negative number is unreadable.
+  static bool readUnsigned(const std::string& text, unsigned int& value);
+  // Whether the text reads as a number that is not finite (nan, inf, or beyond double).
+  static bool isNonFinite(const std::string& text);
 };

@@ -36,6 +36,17 @@ void reportMissingSymbol(const std::string& path, const char* message) {
   std::cerr << "Dynamic library (" << path << ")\n" << message << std::endl;
 }
 
+// The name the plug-in reports; false, after saying so, when it exports no PluginName.
+bool readPluginName(void* library, const std::string& path, std::string& name) {
+  const PluginSymbol pluginName = findSymbol(library, "PluginName");
+  if (pluginName == nullptr) {
+    reportMissingSymbol(path, "doesn't contain PluginName method (PluginName)");
+    return false;
+  }
+  name = reinterpret_cast<std::string (*)()>(pluginName)();
+  return true;
+}
+
 void loadPlugin(const std::string& path, const PluginKind& kind, const PluginRegistrar& registrar) {
   std::string failure;
   void* library = openLibrary(path, failure);
@@ -48,28 +59,42 @@ void loadPlugin(const std::string& path, const PluginKind& kind, const PluginReg
     reportMissingSymbol(path, kind.missingFactoryMessage);
     return;
   }
-  const PluginSymbol pluginName = findSymbol(library, "PluginName");
-  if (pluginName == nullptr) {
-    reportMissingSymbol(path, "doesn't contain PluginName method (PluginName)");
+  std::string name;
+  if (readPluginName(library, path, name) && !registrar(name, factory)) {
+    std::cerr << kind.duplicateNameMessage << "\t" << name << "\n";
+  }
+}
+
+// Calls `visit` with the path of every library in <cwd>/plugin/<folder>, in listing order;
+// a missing folder holds none.
+void forEachLibrary(const char* folder, const std::function<void(const std::string&)>& visit) {
+  const boost::filesystem::path path = boost::filesystem::current_path() / "plugin" / folder;
+  if (!boost::filesystem::exists(path)) {
     return;
   }
-  const std::string name = reinterpret_cast<std::string (*)()>(pluginName)();
-  if (!registrar(name, factory)) {
-    std::cerr << kind.duplicateNameMessage << "\t" << name << "\n";
+  for (const boost::filesystem::directory_entry& entry :
+       boost::filesystem::directory_iterator(path)) {
+    if (hasLibraryExtension(entry.path().filename().string())) {
+      visit(entry.path().string());
+    }
   }
 }
 
 }  // namespace
 
 void loadPluginFolder(const PluginKind& kind, const PluginRegistrar& registrar) {
-  const boost::filesystem::path folder = boost::filesystem::current_path() / "plugin" / kind.folder;
-  if (!boost::filesystem::exists(folder)) {
-    return;
-  }
-  for (const boost::filesystem::directory_entry& entry :
-       boost::filesystem::directory_iterator(folder)) {
-    if (hasLibraryExtension(entry.path().filename().string())) {
-      loadPlugin(entry.path().string(), kind, registrar);
+  forEachLibrary(kind.folder, [&](const std::string& path) { loadPlugin(path, kind, registrar); });
+}
+
+std::vector<std::string> listPluginNames(const char* folder) {
+  std::vector<std::string> names;
+  forEachLibrary(folder, [&names](const std::string& path) {
+    std::string failure;
+    void* library = openLibrary(path, failure);
+    std::string name;
+    if (library != nullptr && readPluginName(library, path, name)) {
+      names.push_back(name);
     }
-  }
+  });
+  return names;
 }

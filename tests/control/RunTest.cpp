@@ -8,11 +8,10 @@
 #include "populations/PolymorphPopulation.h"
 #include "strategies/trophic/IncreasersCollection.h"
 #include "support/CerrCapture.h"
+#include "support/ScriptRun.h"
 #include "support/TempWorkDir.h"
 
 namespace {
-
-using Lines = std::vector<std::string>;
 
 const Lines kVessel = {"DECLARE",           "NONSPECIFIC = 1", "SPECIFIC = 1",
                        "SUBSTRATES_NS = 10", "SUBSTRATES_SS = 0", "VOLUME = 1",
@@ -44,23 +43,6 @@ Lines script(std::initializer_list<Lines> parts) {
 std::size_t lineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
-
-// Runs a script in a fresh directory through the text-output processor.
-class Run : public ::testing::Test {
- protected:
-  void run(const Lines& lines, MiraProcessor::Table* capturedNS = nullptr,
-           MiraProcessor::Table* capturedSS = nullptr, MiraProcessor::Table* synthesized = nullptr) {
-    {
-      CerrCapture constructionMessage;
-      processor = std::make_unique<MiraProcessorTextOut>(capturedNS, capturedSS, synthesized);
-    }
-    processor->processScript(lines);
-  }
-  std::string log() const { return dir.read("log.txt"); }
-
-  TempWorkDir dir;
-  std::unique_ptr<MiraProcessorTextOut> processor;
-};
 
 TEST_F(Run, LeavesOneRecordPerIterationInEveryFile) {
   run(script({kVessel, population(1, kGeneN), population(2, kGeneN, "SYMBIOTIC"),

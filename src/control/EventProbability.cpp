@@ -1,0 +1,20 @@
+#include "control/EventProbability.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+// At most RAND_MAX, which no draw exceeds.
+int EventProbability::period(float probability, bool roundUp) {
+  const double reciprocal = 1.0 / probability;
+  const double nearest = std::round(reciprocal);
+  double period = roundUp ? std::ceil(reciprocal) : std::trunc(reciprocal);
+  if (std::fabs(reciprocal - nearest) <= 1e-6 * reciprocal) period = nearest;
+  return static_cast<int>(std::min<double>(period, RAND_MAX));
+}
+
+bool EventProbability::fires(float probability, int draw, bool roundUp) {
+  if (!(probability > 0)) return false;
+  if (probability >= 1) return true;
+  return draw % period(probability, roundUp) == 0;
+}

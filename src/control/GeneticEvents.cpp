@@ -1,0 +1,451 @@
+#include "control/GeneticEvents.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+#include <iostream>
+#include <iterator>
+#include <numeric>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include <boost/algorithm/string.hpp>
+
+#include "control/EventProbability.h"
+#include "control/MiraHistory.h"
+#include "control/ScriptNumber.h"
+#include "control/Settings.h"
+#include "genetics/PopulationGenome.h"
+#include "genetics/StochasticUtils.h"
+#include "populations/PolymorphPopulation.h"
+#include "populations/PopulationSet.h"
+
+namespace {
+
+// Gene numbers (from 0) per class N, S, P, and the allele values that go with them.
+using GeneNumbers = std::vector<std::vector<unsigned int>>;
+using AlleleValues = std::vector<std::vector<float>>;
+
+constexpr GeneType kClasses[] = {GENE_N, GENE_S, GENE_P};
+constexpr char kClassLetters[] = "NSP";
+
+GeneType geneTypeOf(const std::string& letter) {
+  if (letter == "N") return GENE_N;
+  return letter == "P" ? GENE_P : GENE_S;
+}
+
+// Population numbers count from 1. Any number below gives -1, which names no population either,
+// where number - 1 could overflow.
+int indexOf(int number) { return number > 0 ? number - 1 : -1; }
+
+bool parse(const std::string& text, int& value) { return ScriptNumber::readInt(text, value); }
+bool parse(const std::string& text, float& value) { return ScriptNumber::readFloat(text, value); }
+bool parse(const std::string& text, double& value) { return ScriptNumber::readDouble(text, value); }
+
+std::string numberText(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+// A genetic event command: "KEY: value" pieces separated by ';', upper-cased and trimmed. The
+// pieces keep their order because GENE_TYPE decides which list the SUB_NUM pieces after it fill.
+// Only the first problem found is reported, as the reason the whole command is ignored.
+class Instruction {
+ public:
+  Instruction(const char* command, std::string text) : command_(command) {
+    boost::to_upper(text);
+    boost::trim(text);
+    std::vector<std::string> pieces;
+    boost::split(pieces, text, boost::is_any_of(";"), boost::token_compress_on);
+    for (const std::string& piece : pieces) {
+      const std::size_t colon = piece.find(':');
+      const std::string key = boost::trim_copy(piece.substr(0, colon));
+      pieces_.emplace_back(
+          key, colon == std::string::npos ? key : boost::trim_copy(piece.substr(colon + 1)));
+    }
+  }
+
+  std::vector<std::string> values(std::initializer_list<const char*> keys) const {
+    std::vector<std::string> found;
+    for (const auto& [key, value] : pieces_) {
+      if (std::find(keys.begin(), keys.end(), key) != keys.end()) found.push_back(value);
+    }
+    return found;
+  }
+
+  // An unreadable value leaves `value` as it was; one that reads as nan or infinity refuses the
+  // command.
+  template <typename Number>
+  bool readNumber(const std::string& key, const std::string& text, Number& value) {
+    if (ScriptNumber::isNonFinite(text)) {
+      refuse(key + " is not finite");
+      return false;
+    }
+    return parse(text, value);
+  }
+
+  // Every value of the keys, in order; true when one of them was read.
+  template <typename Number>
+  bool read(std::initializer_list<const char*> keys, Number& value) {
+    bool readable = false;
+    for (const std::string& text : values(keys)) {
+      readable = readNumber(*keys.begin(), text, value) || readable;
+    }
+    return readable;
+  }
+
+  // The first key names the value in messages; the others are its aliases.
+  template <typename Number>
+  void require(std::initializer_list<const char*> keys, Number& value) {
+    requirePresent(keys);
+    if (!read(keys, value)) refuse(std::string(*keys.begin()) + " unreadable");
+  }
+
+  void requirePresent(std::initializer_list<const char*> keys) {
+    if (values(keys).empty()) refuse("no " + std::string(*keys.begin()) + " given");
+  }
+
+  std::string last(const char* key) const {
+    const std::vector<std::string> found = values({key});
+    return found.empty() ? std::string() : found.back();
+  }
+
+  // The SUB_NUM lists per class; scripts count genes from 1, the lists from 0.
+  GeneNumbers genes() {
+    GeneNumbers numbers(std::size(kClasses));
+    std::vector<unsigned int>* list = nullptr;
+    for (const auto& [key, value] : pieces_) {
+      if (key == "GENE_TYPE") list = &numbers[geneTypeOf(value)];
+      if (key != "SUB_NUM") continue;
+      if (list == nullptr) {
+        refuse("no GENE_TYPE given before SUB_NUM");
+        break;
+      }
+      appendGeneNumbers(value, *list);
+    }
+    return numbers;
+  }
+
+  void refuse(const std::string& reason) {
+    if (!refused_) {
+      std::cerr << "Warning! " << command_ << ": " << reason << " (command ignored)" << std::endl;
+    }
+    refused_ = true;
+  }
+
+  bool refused() const { return refused_; }
+
+ private:
+  void appendGeneNumbers(const std::string& text, std::vector<unsigned int>& list) {
+    std::vector<std::string> items;
+    boost::split(items, text, boost::is_any_of(","), boost::token_compress_on);
+    for (const std::string& item : items) {
+      int number = 0;
+      if (readNumber("SUB_NUM", item, number))
+        list.push_back(static_cast<unsigned int>(number) - 1u);
+    }
+  }
+
+  const char* command_;
+  std::vector<std::pair<std::string, std::string>> pieces_;
+  bool refused_ = false;
+};
+
+// Which donor allele a single transferred gene carries (PopulationGenome::getAlleleValue).
+struct AlleleChoice {
+  int direction = 1;
+  int position = 1;
+};
+
+// "GREATEST..." counts from the greatest allele (1 = greatest), anything else from the lowest
+// (0 = lowest); the position is the number after the value's last ':'.
+AlleleChoice readAlleleChoice(Instruction& instruction) {
+  AlleleChoice choice;
+  for (const std::string& value : instruction.values({"ALLELE"})) {
+    choice.direction = boost::starts_with(value, "GREATEST") ? 1 : -1;
+    instruction.readNumber("ALLELE", value.substr(value.rfind(':') + 1), choice.position);
+  }
+  return choice;
+}
+
+std::size_t geneCount(const GeneNumbers& genes) {
+  return std::accumulate(genes.begin(), genes.end(), std::size_t{0},
+                         [](std::size_t sum, const auto& list) { return sum + list.size(); });
+}
+
+std::string countsText(const GeneNumbers& genes) {
+  return "(NS utilization - " + std::to_string(genes[GENE_N].size()) + " genes, SS utilization - " +
+         std::to_string(genes[GENE_S].size()) + " genes, SS synthesis - " +
+         std::to_string(genes[GENE_P].size()) + " genes)";
+}
+
+const std::vector<GeneticSpectrumVector>& genesOf(const PopulationGenome& genome, GeneType type) {
+  if (type == GENE_N) return genome.genesN;
+  return type == GENE_S ? genome.genesS : genome.genesP;
+}
+
+bool listed(const std::vector<unsigned int>& numbers, int subNum) {
+  return std::find(numbers.begin(), numbers.end(), static_cast<unsigned int>(subNum)) !=
+         numbers.end();
+}
+
+bool carries(const PopulationGenome& genome, GeneType type, unsigned int subNum) {
+  const auto& genes = genesOf(genome, type);
+  return std::any_of(genes.begin(), genes.end(), [subNum](const GeneticSpectrumVector& gene) {
+    return static_cast<unsigned int>(gene.subNum) == subNum;
+  });
+}
+
+// Without an N, S or P gene cells have nothing to feed or grow on.
+bool keepsAGrowthGene(const PopulationGenome& genome, const GeneNumbers& deleted) {
+  return std::any_of(std::begin(kClasses), std::end(kClasses), [&](GeneType type) {
+    const auto& genes = genesOf(genome, type);
+    return std::any_of(genes.begin(), genes.end(), [&](const GeneticSpectrumVector& gene) {
+      return !listed(deleted[type], gene.subNum);
+    });
+  });
+}
+
+// Phage particles have no growth of their own to carry genes into.
+bool acceptorCanGiveGroup(Instruction& instruction, PopulationSet& populations, int acceptorNumber,
+                          double size) {
+  const int index = indexOf(acceptorNumber);
+  if (populations.isPhage(index)) {
+    instruction.refuse("acceptor population " + std::to_string(acceptorNumber) +
+                       " is a phage population");
+    return false;
+  }
+  const double cells = populations.getPopulation(index)->getPopulationSize();
+  if (size >= 0 && size <= cells) return true;
+  instruction.refuse("P_SIZE " + numberText(size) + " must lie between 0 and the acceptor's " +
+                     numberText(cells) + " cells");
+  return false;
+}
+
+// A missing gene would hand the acceptor the lookup's failure value as an allele.
+bool donorCarriesAll(Instruction& instruction, const PopulationGenome& donor, int donorNumber,
+                     const GeneNumbers& genes) {
+  for (GeneType type : kClasses) {
+    for (unsigned int subNum : genes[type]) {
+      if (carries(donor, type, subNum)) continue;
+      instruction.refuse("donor population " + std::to_string(donorNumber) + " has no " +
+                         kClassLetters[type] + " gene " +
+                         std::to_string(static_cast<int>(subNum + 1u)));
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename Pick>
+AlleleValues allelesOf(const GeneNumbers& genes, Pick pick) {
+  AlleleValues values(genes.size());
+  for (GeneType type : kClasses) {
+    for (unsigned int subNum : genes[type]) {
+      values[type].push_back(pick(type, static_cast<int>(subNum)));
+    }
+  }
+  return values;
+}
+
+// One listed gene carries the allele the command chose; several carry the donor's most presented
+// alleles, and the genes the acceptor already has are reported and dropped from `genes`.
+PopulationGenome transferredGenome(const PopulationGenome& acceptor, PopulationGenome& donor,
+                                   GeneNumbers& genes, AlleleChoice allele) {
+  PopulationGenome genome = acceptor.getMostPresentedMonomorphicGenome();
+  if (geneCount(genes) == 1) {
+    const GeneType type = *std::find_if(std::begin(kClasses), std::end(kClasses),
+                                        [&](GeneType t) { return !genes[t].empty(); });
+    const int subNum = static_cast<int>(genes[type].front());
+    genome.addNewGene(type, subNum,
+                      {donor.getAlleleValue(type, subNum, allele.direction, allele.position)},
+                      {1.0f});
+    return genome;
+  }
+  AlleleValues values = allelesOf(genes, [&donor](GeneType type, int subNum) {
+    return donor.getMostPresentedAlleleValue(type, subNum);
+  });
+  genome.addNewGenes(genes, values);
+  return genome;
+}
+
+// A thousandth of the source population, capped at the minimal size times the event's density.
+double randomGroupSize(double sourceSize, double density) {
+  return std::min(0.001 * sourceSize, Settings::POPULATION_MIN_SIZE * density);
+}
+
+struct BetaLaw {
+  float mean;
+  float dispersion;
+};
+
+BetaLaw stretchLaw(GeneType type) {
+  if (type == GENE_N) return {Settings::BETA_MEAN_NS, Settings::BETA_DISP_NS};
+  if (type == GENE_S) return {Settings::BETA_MEAN_SS, Settings::BETA_DISP_SS};
+  return {Settings::BETA_MEAN_SP, Settings::BETA_DISP_SP};
+}
+
+// k consecutive genes of the class, k drawn from the class's beta law on [1, longest]. A transfer
+// carries at most n - 1 of the donor's N genes, so a donor with a single N gene gives none. A
+// range of one gene gives k = 1 without a draw. Every start can be drawn, the one whose stretch
+// ends at the last gene included.
+std::vector<unsigned int> drawStretch(PopulationGenome& source, GeneType type, bool transfer) {
+  const int n = source.getNumOfGenes(type);
+  const int longest = transfer && type == GENE_N ? n - 1 : n;
+  if (longest < 1) return {};
+  const BetaLaw law = stretchLaw(type);
+  const int k = static_cast<int>(StochasticUtils::betaDistribution(
+      1.0f + static_cast<float>(longest - 1) * law.mean, static_cast<float>(n) * law.dispersion,
+      1.0f, static_cast<float>(longest)));
+  const int start = k == n ? 0 : std::rand() % (n - k + 1);
+  return source.getGenesNumbers(type, static_cast<unsigned int>(start),
+                                static_cast<unsigned int>(k));
+}
+
+// A class with probability 0 takes no draw.
+GeneNumbers drawStretches(PopulationGenome& source, const GeneClassProbabilities& probabilities,
+                          bool transfer) {
+  const float perClass[] = {probabilities.ns, probabilities.ss, probabilities.sp};
+  GeneNumbers stretches(std::size(kClasses));
+  for (GeneType type : kClasses) {
+    if (perClass[type] != 0 && EventProbability::fires(perClass[type], std::rand(), false)) {
+      stretches[type] = drawStretch(source, type, transfer);
+    }
+  }
+  return stretches;
+}
+
+}  // namespace
+
+GeneticEvents::GeneticEvents(PopulationSet& populations, MiraHistory& history, long iteration)
+    : populations_(populations), history_(history), iteration_(iteration) {}
+
+void GeneticEvents::mutationInstruction(const std::string& instruction) {
+  Instruction command("MUTATION", instruction);
+  int populationNumber = 0;
+  int subNum = 0;
+  float from = 0;
+  float to = 0;
+  float count = 0;
+  command.read({"POP", "POPULATION"}, populationNumber);
+  command.requirePresent({"GENE_TYPE"});
+  command.read({"SUB_NUM"}, subNum);
+  command.require({"FROM"}, from);
+  command.require({"TO"}, to);
+  command.require({"COUNT"}, count);
+  if (command.refused()) return;
+  mutation(indexOf(populationNumber), geneTypeOf(command.last("GENE_TYPE")), subNum, from, to,
+           count);
+}
+
+std::string GeneticEvents::mutation(int populationIndex, GeneType type, int subNum, float fromValue,
+                                    float toValue, float concentration) {
+  PolymorphPopulation* population = populations_.getPopulation(populationIndex);
+  const std::string text = population->doMutation(type, subNum, fromValue, toValue, concentration);
+  record(text);
+  return text;
+}
+
+void GeneticEvents::hgtInstruction(const std::string& instruction) {
+  Instruction command("HGT", instruction);
+  int acceptorNumber = 0;
+  int donorNumber = 0;
+  double size = 0;
+  command.require({"ACCEPTOR"}, acceptorNumber);
+  command.require({"DONOR"}, donorNumber);
+  command.require({"P_SIZE", "POP_SIZE"}, size);
+  GeneNumbers genes = command.genes();
+  const AlleleChoice allele = readAlleleChoice(command);
+  if (command.refused()) return;
+  PolymorphPopulation& acceptor = *populations_.getPopulation(indexOf(acceptorNumber));
+  PolymorphPopulation& donor = *populations_.getPopulation(indexOf(donorNumber));
+  if (!acceptorCanGiveGroup(command, populations_, acceptorNumber, size) ||
+      !donorCarriesAll(command, donor.genome, donorNumber, genes)) {
+    return;
+  }
+  const PopulationGenome genome = transferredGenome(acceptor.genome, donor.genome, genes, allele);
+  const bool added = populations_.addNewPopulation(genome, size, acceptor);
+  acceptor.size -= size;
+  record(added ? "HGT: Population with transfered genes " + countsText(genes) + " was added."
+               : "HGT: Population was not added (appended as a subpopulation)");
+}
+
+void GeneticEvents::geneLossInstruction(const std::string& instruction) {
+  Instruction command("GENE_LOSS", instruction);
+  int populationNumber = 0;
+  float share = 0;
+  command.read({"POP", "POPULATION"}, populationNumber);
+  GeneNumbers genes = command.genes();
+  command.require({"COUNT"}, share);
+  if (!(share >= 0 && share <= 1)) {
+    command.refuse("COUNT " + numberText(share) + " must lie between 0 and 1");
+  }
+  if (command.refused()) return;
+  // Compared as unsigned: a negative number names no population either.
+  const unsigned int unsignedNumber = static_cast<unsigned int>(populationNumber);
+  if (unsignedNumber > populations_.size()) {
+    std::cerr << "No population with such number: " << unsignedNumber << std::endl;
+    return;
+  }
+  PolymorphPopulation& population = *populations_.getPopulation(populationNumber - 1);
+  if (!keepsAGrowthGene(population.genome, genes)) {
+    return command.refuse("population " + std::to_string(populationNumber) +
+                          " would be left without N, S or P genes");
+  }
+  PopulationGenome genome = population.genome.getMostPresentedMonomorphicGenome();
+  std::vector<unsigned int> noGenes;
+  genome.deleteGenes(genes[GENE_N], genes[GENE_S], genes[GENE_P], noGenes);
+  const double size = population.getPopulationSize() * share;
+  const bool added = populations_.addNewPopulation(genome, size, population);
+  population.size -= size;
+  record(added ? "Population with deleted genes " + countsText(genes) + " was added."
+               : "Population was not added (appended as a subpopulation)");
+}
+
+void GeneticEvents::stochasticHGT(const GeneClassProbabilities& probabilities) {
+  const int count = static_cast<int>(populations_.size());
+  if (count == 0) return;
+  int acceptorIndex = std::rand() % count;
+  const int donorIndex = std::rand() % count;
+  if (donorIndex == acceptorIndex) acceptorIndex = (donorIndex + 1) % count;
+  if (populations_.isPhage(acceptorIndex) || populations_.isPhage(donorIndex)) return;
+  PolymorphPopulation& acceptor = *populations_.getPopulation(acceptorIndex);
+  PolymorphPopulation& donor = *populations_.getPopulation(donorIndex);
+  const double size = randomGroupSize(acceptor.getPopulationSize(), Settings::HGT_DENSITY);
+  if (size < Settings::POPULATION_MIN_SIZE) return record("SHGT: Low size (nothing appended)");
+  GeneNumbers genes = drawStretches(donor.genome, probabilities, true);
+  if (geneCount(genes) == 0) return;
+  AlleleValues values = allelesOf(genes, [&donor](GeneType type, int subNum) {
+    const int position = std::rand() % donor.genome.getAllelesNumber(type, subNum) + 1;
+    return donor.genome.getAlleleValue(type, subNum, 1, position);
+  });
+  PopulationGenome genome = acceptor.genome.getMostPresentedMonomorphicGenome();
+  genome.addNewGenes(genes, values);
+  const bool added = populations_.addNewPopulation(genome, size, acceptor);
+  acceptor.size -= size;
+  record(added ? "SHGT: Population with transfered genes " + countsText(genes) + " was added."
+               : "SHGT: Population was not added (appended as a subpopulation)");
+}
+
+void GeneticEvents::stochasticGeneLoss(const GeneClassProbabilities& probabilities) {
+  const int count = static_cast<int>(populations_.size());
+  if (count == 0) return;
+  PolymorphPopulation& population = *populations_.getPopulation(std::rand() % count);
+  const double size = randomGroupSize(population.getPopulationSize(), Settings::GENE_LOSS_DENSITY);
+  if (size < Settings::POPULATION_MIN_SIZE) return record("SGL: Population was not added");
+  GeneNumbers lost = drawStretches(population.genome, probabilities, false);
+  PopulationGenome genome = population.genome.getMostPresentedMonomorphicGenome();
+  std::vector<unsigned int> noGenes;
+  genome.deleteGenes(lost[GENE_N], lost[GENE_S], lost[GENE_P], noGenes);
+  bool added = false;
+  if (genome.getGeneCount() > 0) {
+    added = populations_.addNewPopulation(genome, size, population);
+    population.size -= size;
+  }
+  record(added ? "SGL: Population with deleted genes " + countsText(lost) + " was added."
+               : "SGL: Population was not added");
+}
+
+void GeneticEvents::record(const std::string& text) { history_.addEvent(text, iteration_); }

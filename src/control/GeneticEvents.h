@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "MicrocosmExport.h"
+#include "genetics/GeneType.h"
+
+class MiraHistory;
+class PopulationSet;
+
+// Per-class probabilities of a random transfer or loss: N, S and P genes.
+struct GeneClassProbabilities {
+  float ns = 0;
+  float ss = 0;
+  float sp = 0;
+};
+
+// The genetic events of a run: mutations, horizontal gene transfers and gene losses, from script
+// commands or drawn at random by stochastic iterations. Each event is recorded in the history at
+// the current iteration. Borrows the run's population set and history; one event at a time, on
+// the script's thread. Random draws come from the C library generator, seeded by the run.
+class MICROCOSM_EXPORT GeneticEvents {
+ public:
+  GeneticEvents(PopulationSet& populations, MiraHistory& history, long iteration);
+
+  // Script commands; `instruction` is the text after "=". A command that cannot be carried out
+  // as written (a required key missing, a value not finite, a group larger than its population,
+  // a gene the donor lacks) is refused with one warning on std::cerr and changes nothing. A
+  // population number outside the set throws std::out_of_range, except that GENE_LOSS reports a
+  // number above the set instead.
+  void mutationInstruction(const std::string& instruction);
+  void hgtInstruction(const std::string& instruction);
+  void geneLossInstruction(const std::string& instruction);
+
+  // Mutation of population `populationIndex` (from 0; std::out_of_range outside the set).
+  std::string mutation(int populationIndex, GeneType type, int subNum, float fromValue,
+                       float toValue, float concentration);
+
+  // Random events, once the stochastic iteration has drawn that they happen.
+  void stochasticHGT(const GeneClassProbabilities& probabilities);
+  void stochasticGeneLoss(const GeneClassProbabilities& probabilities);
+
+ private:
+  void record(const std::string& text);
+
+  PopulationSet& populations_;
+  MiraHistory& history_;
+  long iteration_;
+};

@@ -1,0 +1,338 @@
+#include "control/MiraProcessor.h"
+
+#include <iostream>
+#include <limits>
+#include <map>
+#include <variant>
+
+#include <boost/algorithm/string.hpp>
+
+#include "control/PopulationDeclaration.h"
+#include "control/ScriptLine.h"
+#include "control/ScriptNumber.h"
+#include "control/Settings.h"
+#include "populations/PolymorphPopulation.h"
+#include "strategies/trophic/SemiInhibitoryIncreaser.h"
+
+// The declaration section of a script: parameters, the substrate set and population blocks.
+
+namespace {
+
+// Traits of the substrate set, in the order the declaration keys set them.
+constexpr unsigned int NS_COUNT = 1, SS_COUNT = 2, VOLUME = 4, NS_CONCENTRATIONS = 8,
+                       SS_CONCENTRATIONS = 16, ALL_TRAITS = 31;
+
+enum class Declaration { NS_COUNT, SS_COUNT, VOLUME, CONCENTRATIONS, POPULATION, PHAGE };
+
+const std::map<std::string, Declaration>& structuralKeys() {
+  static const std::map<std::string, Declaration> keys = {
+      {"NONSPECIFIC", Declaration::NS_COUNT},
+      {"NONSPEC", Declaration::NS_COUNT},
+      {"NONSPECIFIC SUBSTRATES", Declaration::NS_COUNT},
+      {"SPECIFIC", Declaration::SS_COUNT},
+      {"SPEC", Declaration::SS_COUNT},
+      {"SPECIFIC SUBSTRATES", Declaration::SS_COUNT},
+      {"VOLUME", Declaration::VOLUME},
+      {"ENV_VOLUME", Declaration::VOLUME},
+      {"ENVIRONMENT_VOLUME", Declaration::VOLUME},
+      {"COMSUBCONCENTRATION", Declaration::CONCENTRATIONS},
+      {"COMMON SUBSTRATE CONCENTRATION", Declaration::CONCENTRATIONS},
+      {"COMSUB", Declaration::CONCENTRATIONS},
+      {"INFLOW_NS", Declaration::CONCENTRATIONS},
+      {"SUBSTRATES_NS", Declaration::CONCENTRATIONS},
+      {"SUBSTRATES_SS", Declaration::CONCENTRATIONS},
+      {"POPULATION", Declaration::POPULATION},
+      {"POP", Declaration::POPULATION},
+      {"P", Declaration::POPULATION},
+      {"PHAGE_POPULATION", Declaration::PHAGE},
+      {"PHAGE", Declaration::PHAGE},
+      {"PH", Declaration::PHAGE},
+  };
+  return keys;
+}
+
+struct Range {
+  double low;
+  double high;
+};
+
+// Values a later computation cannot work with are refused when they are read: the beta laws of
+// random transfers need a mean fraction in [0, 1] and a dispersion of at least 0, and a flow is
+// the share of the volume renewed per iteration.
+Range allowedRange(const std::string& key) {
+  const double any = std::numeric_limits<double>::infinity();
+  if (boost::starts_with(key, "BETA_MEAN_")) return {0, 1};
+  if (boost::starts_with(key, "BETA_DISP_")) return {0, any};
+  if (key == "FLOW") return {0, 1};
+  return {-any, any};
+}
+
+// Reads a value into a copy and stores it only when it lies in the range.
+template <typename T>
+bool storeInRange(const std::string& text, const Range& range, T& target,
+                  bool (*read)(const std::string&, T&), bool& inRange) {
+  T value = target;
+  if (!read(text, value)) return false;
+  inRange = value >= range.low && value <= range.high;
+  if (inRange) target = value;
+  return true;
+}
+
+bool isNsCountKey(const std::string& key) {
+  return structuralKeys().at(key) == Declaration::NS_COUNT;
+}
+
+}  // namespace
+
+void MiraProcessor::addSSetTrait(unsigned int trait) { sSetTraits |= trait; }
+
+bool MiraProcessor::isSSetReady() const { return sSetTraits == ALL_TRAITS; }
+
+void MiraProcessor::parseScriptLine(unsigned int index) {
+  const std::string& text = scriptLines.at(index);
+  if (text.size() < 3) return;
+  ScriptLine line(text, true);
+  if (line.key.empty() || line.isComment()) return;
+  auto structural = structuralKeys().find(line.key);
+  if (structural == structuralKeys().end()) return setScalarParameter(line, index);
+  if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
+  switch (structural->second) {
+    case Declaration::NS_COUNT:
+    case Declaration::SS_COUNT:
+      return declareSubstrateCount(line, index);
+    case Declaration::VOLUME:
+      return declareVolume(line, index);
+    case Declaration::CONCENTRATIONS:
+      return declareConcentrations(line, index);
+    case Declaration::POPULATION:
+      return declarePopulation(line, index);
+    case Declaration::PHAGE:
+      return declarePhage(line, index);
+  }
+}
+
+void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int index) {
+  using Target =
+      std::variant<float*, double*, int*, float MiraProcessor::*, unsigned MiraProcessor::*>;
+  static const std::map<std::string, Target> targets = {
+      {"MIN_P_SIZE", &Settings::POPULATION_MIN_SIZE},
+      {"MIN_POP_SIZE", &Settings::POPULATION_MIN_SIZE},
+      {"MIN_POPULATION_SIZE", &Settings::POPULATION_MIN_SIZE},
+      {"PENALTY_N", &Settings::PENALTY_N},
+      {"PENALTY_K", &Settings::PENALTY_K},
+      {"PENALTY_MAX_LEVEL", &Settings::PENALTY_MAX_LEVEL},
+      {"PENALTY_MAX_GENES", &Settings::PENALTY_MAX_GENES},
+      {"MUT_DENSITY", &Settings::MUTATION_DENSITY},
+      {"MUTATION_DENSITY", &Settings::MUTATION_DENSITY},
+      {"BETA_MEAN_NS", &Settings::BETA_MEAN_NS},
+      {"BETA_DISP_NS", &Settings::BETA_DISP_NS},
+      {"BETA_MEAN_SS", &Settings::BETA_MEAN_SS},
+      {"BETA_DISP_SS", &Settings::BETA_DISP_SS},
+      {"BETA_MEAN_SP", &Settings::BETA_MEAN_SP},
+      {"BETA_DISP_SP", &Settings::BETA_DISP_SP},
+      {"KOLCH_SHINDYAL_C1", &Settings::KOLCH_SHINDYAL_C1},
+      {"KOLCH_SHINDYAL_C2", &Settings::KOLCH_SHINDYAL_C2},
+      {"KOLCH_SHINDYAL_C3", &Settings::KOLCH_SHINDYAL_C3},
+      {"KOLCH_SHINDYAL_C4", &Settings::KOLCH_SHINDYAL_C4},
+      {"KOLCH_SHINDYAL_C5", &Settings::KOLCH_SHINDYAL_C5},
+      {"KOLCH_SHINDYAL_X0", &Settings::KOLCH_SHINDYAL_X0},
+      {"KOLCH_SHINDYAL_SIGMA_X", &Settings::KOLCH_SHINDYAL_SIGMA_X},
+      {"SEMI_INHIBITORY_STRATEGY_ACTIVATORS_NUM", &SemiInhibitoryIncreaser::numOfActivators},
+      {"SIS_ACT", &SemiInhibitoryIncreaser::numOfActivators},
+      {"SEMI_INHIBITORY_STRATEGY_INHIBITORS_NUM", &SemiInhibitoryIncreaser::numOfInhibitors},
+      {"SIS_INH", &SemiInhibitoryIncreaser::numOfInhibitors},
+      {"MUT_PROBABILITY", &MiraProcessor::mutProbability},
+      {"HOR_PROBABILITY", &MiraProcessor::hgtProbability},
+      {"HGT_PROBABILITY", &MiraProcessor::hgtProbability},
+      {"HOR_NS_PROBABILITY", &MiraProcessor::hgtNsProbability},
+      {"HGT_NS_PROBABILITY", &MiraProcessor::hgtNsProbability},
+      {"HGT_NS_PROB", &MiraProcessor::hgtNsProbability},
+      {"HOR_SS_PROBABILITY", &MiraProcessor::hgtSsProbability},
+      {"HGT_SS_PROBABILITY", &MiraProcessor::hgtSsProbability},
+      {"HGT_SS_PROB", &MiraProcessor::hgtSsProbability},
+      {"HOR_SP_PROBABILITY", &MiraProcessor::hgtSpProbability},
+      {"HGT_SP_PROBABILITY", &MiraProcessor::hgtSpProbability},
+      {"HGT_SP_PROB", &MiraProcessor::hgtSpProbability},
+      {"GENE_LOSS_PROBABILITY", &MiraProcessor::geneLossProbability},
+      {"GENE_LOSS_NS_PROBABILITY", &MiraProcessor::geneLossNsProbability},
+      {"GL_NS_PROB", &MiraProcessor::geneLossNsProbability},
+      {"GENE_LOSS_SS_PROBABILITY", &MiraProcessor::geneLossSsProbability},
+      {"GL_SS_PROB", &MiraProcessor::geneLossSsProbability},
+      {"GENE_LOSS_SP_PROBABILITY", &MiraProcessor::geneLossSpProbability},
+      {"GL_SP_PROB", &MiraProcessor::geneLossSpProbability},
+      {"FLOW", &MiraProcessor::flow},
+      {"RANDOM_SEED", &MiraProcessor::randomSeed},
+  };
+  struct ParameterReader {
+    MiraProcessor* self;
+    const std::string& text;
+    Range range;
+    bool& inRange;
+    bool operator()(float* p) const {
+      return storeInRange(text, range, *p, ScriptNumber::readFloat, inRange);
+    }
+    bool operator()(double* p) const {
+      return storeInRange(text, range, *p, ScriptNumber::readDouble, inRange);
+    }
+    bool operator()(int* p) const {
+      return storeInRange(text, range, *p, ScriptNumber::readInt, inRange);
+    }
+    bool operator()(float MiraProcessor::*p) const {
+      return storeInRange(text, range, self->*p, ScriptNumber::readFloat, inRange);
+    }
+    bool operator()(unsigned MiraProcessor::*p) const {
+      return storeInRange(text, range, self->*p, ScriptNumber::readUnsigned, inRange);
+    }
+  };
+  auto target = targets.find(line.key);
+  if (target == targets.end()) return;  // unknown keys are ignored
+  if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
+  const Range range = allowedRange(line.key);
+  bool inRange = true;
+  const ParameterReader reader{this, line.value, range, inRange};
+  if (!std::visit(reader, target->second)) return ScriptLine::warnUnreadable(index, line.key, line.value);
+  if (!inRange) {
+    std::cerr << "Warning! Script line " << index << ": " << line.key << " must lie between "
+              << range.low << " and " << range.high << ", not " << line.value << " (ignored)"
+              << std::endl;
+    return;
+  }
+  if (line.key == "RANDOM_SEED") randomSeedGiven = true;
+}
+
+void MiraProcessor::declareSubstrateCount(const ScriptLine& line, unsigned int index) {
+  int count = 0;
+  if (!ScriptNumber::readInt(line.value, count)) return ScriptLine::warnUnreadable(index, line.key, line.value);
+  if (count < 0 || count > MAX_SUBSTRATES) {
+    std::cerr << "Warning! Script line " << index << ": " << line.key << " must be between 0 and "
+              << MAX_SUBSTRATES << ", not " << count << " (line ignored)" << std::endl;
+    return;
+  }
+  if (isNsCountKey(line.key)) {
+    nsNumber = count;
+    nsInflowConcentrations.assign(count, 0.0f);
+    nsInitialConcentrations.assign(count, 0.0f);
+    addSSetTrait(NS_COUNT);
+  } else {
+    ssNumber = count;
+    ssInitialConcentrations.assign(count, 0.0f);
+    addSSetTrait(SS_COUNT);
+  }
+}
+
+void MiraProcessor::declareVolume(const ScriptLine& line, unsigned int index) {
+  float read = 0;
+  if (!ScriptNumber::readFloat(line.value, read)) return ScriptLine::warnUnreadable(index, line.key, line.value);
+  // Every concentration is divided by the volume.
+  if (read < Settings::EPSYLON) {
+    std::cerr << "Warning! Script line " << index << ": " << line.key << " must be at least "
+              << Settings::EPSYLON << ", not " << read << " (line ignored)" << std::endl;
+    return;
+  }
+  volume = read;
+  addSSetTrait(VOLUME);
+  rebuildSubstratesIfReady();
+}
+
+void MiraProcessor::declareConcentrations(const ScriptLine& line, unsigned int index) {
+  bool specific = line.key == "SUBSTRATES_SS";
+  unsigned int countTrait = specific ? SS_COUNT : NS_COUNT;
+  if ((sSetTraits & countTrait) == 0) {
+    std::cerr << "Warning! Script line " << index << ": " << line.key << " comes before the "
+              << (specific ? "SPECIFIC" : "NONSPECIFIC") << " count (line ignored)" << std::endl;
+    return;
+  }
+  if (specific) {
+    readConcentrationList(line, index, ssInitialConcentrations);
+    addSSetTrait(SS_CONCENTRATIONS);
+  } else if (line.key == "SUBSTRATES_NS") {
+    readConcentrationList(line, index, nsInitialConcentrations);
+    addSSetTrait(NS_CONCENTRATIONS);
+  } else {
+    return readConcentrationList(line, index, nsInflowConcentrations);
+  }
+  rebuildSubstratesIfReady();
+}
+
+void MiraProcessor::readConcentrationList(const ScriptLine& line, unsigned int index,
+                                          std::vector<float>& target) {
+  std::vector<std::string> tokens;
+  // An empty value is an empty list (the way to complete a declaration with no substrates).
+  if (!line.value.empty()) {
+    boost::split(tokens, line.value, boost::is_any_of(","), boost::token_compress_on);
+  }
+  for (std::size_t i = 0; i < tokens.size() && i < target.size(); ++i) {
+    if (!ScriptNumber::readFloat(tokens[i], target[i])) {
+      ScriptLine::warnUnreadable(index, line.key + " element " + std::to_string(i + 1), tokens[i]);
+    }
+  }
+  if (tokens.size() > target.size()) {
+    std::cerr << "Warning! Script line " << index << ": " << line.key << " lists "
+              << tokens.size() << " values for " << target.size()
+              << " substrates (the surplus values are ignored)" << std::endl;
+  }
+}
+
+void MiraProcessor::rebuildSubstratesIfReady() {
+  if (!isSSetReady()) return;
+  substrates = SubstratesSet(nsNumber, nsInitialConcentrations, ssNumber,
+                             ssInitialConcentrations, volume);
+}
+
+void MiraProcessor::declarePopulation(const ScriptLine& line, unsigned int index) {
+  if (!isSSetReady()) {
+    std::cerr << "Can't initialize population while Substrates Set is undefined." << std::endl;
+    return;
+  }
+  unsigned int blockIndex = index + 1;
+  if (isNextPopulationNumber(line.value)) return parseScriptPopLines(blockIndex);
+  std::cerr << "Wrong number of a population at line: " << index << std::endl;
+}
+
+void MiraProcessor::declarePhage(const ScriptLine& line, unsigned int index) {
+  unsigned int blockIndex = index + 1;
+  if (isNextPopulationNumber(line.value)) return parseScriptPhageLines(blockIndex);
+  std::cerr << "Wrong number of a population (phage) at line: " << index << std::endl;
+}
+
+// Cell and phage populations share one numbering, counted from 1; unreadable counts as -1.
+bool MiraProcessor::isNextPopulationNumber(const std::string& value) const {
+  int number = -1;
+  ScriptNumber::readInt(value, number);
+  return number > 0 && static_cast<std::size_t>(number) == populations.size() + 1;
+}
+
+void MiraProcessor::parseScriptPopLines(unsigned int& index) {
+  const unsigned int blockLine = index - 1;
+  PopulationDeclaration block(substrates, false, blockLine);
+  if (!readBlock(block, index, false)) return;
+  if (!block.describesViableCells()) return;
+  const bool added = populations.addNewPopulation(
+      block.genome(), block.size, static_cast<float>(block.deathRate), block.cprod, block.cconsNsp,
+      block.cconsSp, block.trophicName(), substrates);
+  if (added) populations.populations.back()->setSynthesisStrategy(block.synthesisName());
+}
+
+void MiraProcessor::parseScriptPhageLines(unsigned int& index) {
+  PopulationDeclaration block(substrates, true, index - 1);
+  if (!readBlock(block, index, true)) return;
+  populations.addPhagePopulation(block.genes[GENE_V], block.size, environment.get());
+}
+
+// Reads the block's lines up to its end line and leaves `index` past it. A block the script
+// never closes is reported and dropped.
+bool MiraProcessor::readBlock(PopulationDeclaration& block, unsigned int& index, bool phage) {
+  const unsigned int blockLine = index - 1;
+  for (; index < scriptLines.size(); ++index) {
+    const std::string& text = scriptLines[index];
+    if (ScriptLine::isStructuralLine(text, "END POP") ||
+        (phage && ScriptLine::isStructuralLine(text, "END PHAGE"))) {
+      ++index;
+      return true;
+    }
+    block.readLine(text, index);
+  }
+  std::cerr << "Warning! Script line " << blockLine << ": the block has no "
+            << (phage ? "END PHAGE" : "END POP") << " line (block dropped)" << std::endl;
+  return false;
+}
