@@ -79,7 +79,7 @@ double after(Make increaser, const Genotype& genotype) {
 }
 
 struct HillCase {
-  double x, n, k, nonSpec, spec;
+  double x, n, k, nonSpecific, specific;
 };
 
 TEST(LiebigHillFunctions, SaturateAsWritten) {
@@ -93,8 +93,8 @@ TEST(LiebigHillFunctions, SaturateAsWritten) {
   for (const HillCase& c : cases) {
     SCOPED_TRACE("x=" + std::to_string(c.x) + " n=" + std::to_string(c.n) +
                  " k=" + std::to_string(c.k));
-    EXPECT_NEAR(LiebigIncreaser::funcHillNonSpec(c.x, c.n, c.k), c.nonSpec, 1e-12);
-    EXPECT_NEAR(LiebigIncreaser::funcHillSpec(c.x, c.n, c.k), c.spec, 1e-12);
+    EXPECT_NEAR(LiebigIncreaser::funcHillNonSpec(c.x, c.n, c.k), c.nonSpecific, 1e-12);
+    EXPECT_NEAR(LiebigIncreaser::funcHillSpec(c.x, c.n, c.k), c.specific, 1e-12);
     EXPECT_EQ(LiebigIncreaserPenalty::funcHillNonSpec(c.x, c.n, c.k),
               LiebigIncreaser::funcHillNonSpec(c.x, c.n, c.k));
     EXPECT_EQ(LiebigIncreaserPenalty::funcHillSpec(c.x, c.n, c.k),
