@@ -314,8 +314,15 @@ void MiraProcessor::parseScriptPopLines(unsigned int& index) {
 }
 
 void MiraProcessor::parseScriptPhageLines(unsigned int& index) {
-  PopulationDeclaration block(substrates, true, index - 1);
+  const unsigned int blockLine = index - 1;
+  PopulationDeclaration block(substrates, true, blockLine);
   if (!readBlock(block, index, true)) return;
+  // Infection and lysis read the phage's first gene.
+  if (block.genes[GENE_V].empty()) {
+    std::cerr << "Warning! Script line " << blockLine
+              << ": the phage has no GENE_V gene (phage not created)" << std::endl;
+    return;
+  }
   populations.addPhagePopulation(block.genes[GENE_V], block.size, environment.get());
 }
 

@@ -50,8 +50,9 @@ void Environment::giveSubstrates() {
   // populations scan more than the vessel holds, every scanned volume shrinks alike. A vessel
   // without nonspecific substrates has no such measure and offers the scanned volumes in full.
   const float scanned = nsRequests.empty() ? 0.0f : nsRequests[0];
-  const double ratio =
-      scanned > 0 && scanned >= totalVolume - Settings::EPSYLON ? totalVolume / scanned : 1.0;
+  const double ratio = scanned > 0 && scanned >= totalVolume - Settings::EPSYLON
+                           ? static_cast<double>(totalVolume) / scanned
+                           : 1.0;
   std::vector<double> ssTaken(ssRequests.size(), 0.0);
   std::vector<double> nsTaken(nsRequests.size(), 0.0);
   for (PolymorphPopulation* population : populations->getPopPointersVector()) {

@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "[ts 4]\t[ss 0]\t[n 1]\t[c ]\t[d 0]\t[i 0]\t[v 0] == [ts 4]\t[ss 0]\t[n 1]\t"
                   "[c ]\t[d 0]\t[i 0]\t[v 0] ? 1\n",
                   1},
+        BlockCase{"PhageWithoutGenes", {"PHAGE = 1", "SIZE = 1e6", "END PHAGE"},
+                  "Warning! Script line 9: the phage has no GENE_V gene (phage not created)\n", 0},
         BlockCase{"Phage",
                   {"PHAGE = 1", "SIZE = 1e6", "GENE_V = 3; allele_values: 2; "
                    "allele_concentrations: 1", "end phage "},

@@ -424,7 +424,10 @@ INSTANTIATE_TEST_SUITE_P(
         PopulationCase{declaration({"POP = 7"}),
                        "Can't initialize population while Substrates Set is undefined.\n"},
         // Phages need no substrate set.
-        PopulationCase{declaration({"PHAGE = 1", "SIZE = 100", "END PHAGE"}), ""},
+        PopulationCase{declaration({"PHAGE = 1", "SIZE = 100",
+                                    "GENE_V = 1; allele_values: 1; allele_concentrations: 1",
+                                    "END PHAGE"}),
+                       ""},
         PopulationCase{declaration({"PH = 0"}),
                        "Wrong number of a population (phage) at line: 1\n"},
         PopulationCase{declaration({"PHAGE_POPULATION = 99999999999"}),
