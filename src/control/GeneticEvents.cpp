@@ -143,8 +143,13 @@ class Instruction {
     boost::split(items, text, boost::is_any_of(","), boost::token_compress_on);
     for (const std::string& item : items) {
       int number = 0;
-      if (readNumber("SUB_NUM", item, number))
+      const bool readable = readNumber("SUB_NUM", item, number);
+      // Genes count from 1; a misread number must not transfer or delete some other gene.
+      if (readable && number >= 1) {
         list.push_back(static_cast<unsigned int>(number) - 1u);
+      } else if (!refused_) {
+        refuse("SUB_NUM item \"" + boost::trim_copy(item) + "\" is not a gene number");
+      }
     }
   }
 

@@ -228,7 +228,10 @@ void MiraProcessor::stochasticProcess(int n) {
     if (mutate) stochasticMutation();
     if (EventProbability::fires(hgtProbability, hgtDraw, true)) generateStochasticHGT();
     if (lose) generateStochasticGeneLoss();
+    // The iteration reports as part of this command, not as a command of its own.
+    ProgressListener listener = std::move(progressListener);
     directProcess(1);
+    progressListener = std::move(listener);
     reportProgress(i + 1, n);
   }
 }

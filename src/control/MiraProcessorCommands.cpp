@@ -106,6 +106,14 @@ bool refuseNonFinite(const char* command, const std::string& text) {
   return true;
 }
 
+// An unreadable substrate number would silently name substrate 1.
+bool readSubstrateNumber(const char* command, const std::string& text, int& substrate) {
+  if (ScriptNumber::readInt(text, substrate)) return true;
+  std::cerr << "Warning! " << command << ": cannot read the substrate number \""
+            << boost::trim_copy(text) << "\" (command ignored)" << std::endl;
+  return false;
+}
+
 // Buffer kinds are compared without blanks and case: " n" names the nonspecific substrates.
 std::string bufferKind(const std::string& text) { return boost::to_upper_copy(boost::trim_copy(text)); }
 
@@ -118,7 +126,7 @@ void MiraProcessor::setNonSpecificInflow(const std::string& value) {
     return;
   }
   int substrate = 1;
-  ScriptNumber::readInt(parts[0], substrate);
+  if (!readSubstrateNumber("SET_NS", parts[0], substrate)) return;
   if (substrate < 1 || substrate > environment->substrates.nsNumber) {
     std::cerr << "Warning! No such nonspecific substrate: " << substrate;
     return;
@@ -167,7 +175,7 @@ void MiraProcessor::bufferOn(const std::string& value) {
   }
   if (refuseNonFinite("BUFFER_ON", parts[2])) return;
   int substrate = 1;
-  ScriptNumber::readInt(parts[1], substrate);
+  if (!readSubstrateNumber("BUFFER_ON", parts[1], substrate)) return;
   float concentration = 0;
   ScriptNumber::readFloat(parts[2], concentration);
   environment->setBuffer(bufferKind(parts[0]), substrate - 1, concentration);
@@ -180,7 +188,7 @@ void MiraProcessor::bufferOff(const std::string& value) {
     return;
   }
   int substrate = 1;
-  ScriptNumber::readInt(parts[1], substrate);
+  if (!readSubstrateNumber("BUFFER_OFF", parts[1], substrate)) return;
   environment->deleteBuffer(bufferKind(parts[0]), substrate - 1);
 }
 
@@ -274,6 +282,7 @@ void MiraProcessor::parseAddPhageInstruction(std::string value) {
 }
 
 void MiraProcessor::setKolchShindXopt(const std::string& value) {
+  if (refuseNonFinite("SET_KOLCH_SHIND_XOPT", value)) return;
   ScriptNumber::readDouble(value, Settings::KOLCH_SHINDYAL_X0);
   std::cerr << "SET_KOLCH_SHIND_XOPT = " << Settings::KOLCH_SHINDYAL_X0 << std::endl;
 }

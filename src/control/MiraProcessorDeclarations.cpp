@@ -201,14 +201,18 @@ void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int inde
 }
 
 void MiraProcessor::declareSubstrateCount(const ScriptLine& line, unsigned int index) {
-  int count = 0;
-  if (!ScriptNumber::readInt(line.value, count)) return ScriptLine::warnUnreadable(index, line.key, line.value);
+  const bool nonspecific = isNsCountKey(line.key);
+  // An unreadable count keeps the old one, which then stands as given again.
+  int count = nonspecific ? nsNumber : ssNumber;
+  if (!ScriptNumber::readInt(line.value, count)) {
+    ScriptLine::warnUnreadable(index, line.key, line.value);
+  }
   if (count < 0 || count > MAX_SUBSTRATES) {
     std::cerr << "Warning! Script line " << index << ": " << line.key << " must be between 0 and "
               << MAX_SUBSTRATES << ", not " << count << " (line ignored)" << std::endl;
     return;
   }
-  if (isNsCountKey(line.key)) {
+  if (nonspecific) {
     nsNumber = count;
     nsInflowConcentrations.assign(count, 0.0f);
     nsInitialConcentrations.assign(count, 0.0f);
@@ -221,8 +225,11 @@ void MiraProcessor::declareSubstrateCount(const ScriptLine& line, unsigned int i
 }
 
 void MiraProcessor::declareVolume(const ScriptLine& line, unsigned int index) {
-  float read = 0;
-  if (!ScriptNumber::readFloat(line.value, read)) return ScriptLine::warnUnreadable(index, line.key, line.value);
+  // An unreadable volume keeps the old one, which then stands as given again.
+  float read = volume;
+  if (!ScriptNumber::readFloat(line.value, read)) {
+    ScriptLine::warnUnreadable(index, line.key, line.value);
+  }
   // Every concentration is divided by the volume.
   if (read < Settings::EPSYLON) {
     std::cerr << "Warning! Script line " << index << ": " << line.key << " must be at least "

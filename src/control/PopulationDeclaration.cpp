@@ -97,8 +97,9 @@ void PopulationDeclaration::readGene(GeneType type, const std::string& key,
                      : boost::istarts_with(part, "allele_concentrations") ? 1
                                                                            : -1;
     if (list < 0) {
+      // The gene is built from what was read before the malformed part.
       std::cerr << "Wrong alleles distribution description. Break." << std::endl;
-      return skipGene(index, key, number, "malformed allele description");
+      break;
     }
     std::string unreadable;
     if (!readAlleleList(part, lists[list], unreadable)) {

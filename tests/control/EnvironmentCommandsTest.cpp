@@ -45,6 +45,17 @@ TEST_F(Commands, SetNsChangesOneInflowAndEndsItsPattern) {
             "Warning! SET_NS: \"nan\" is not a finite number (command ignored)\n");
 }
 
+// An unreadable substrate number would otherwise silently name substrate 1.
+TEST_F(Commands, UnreadableSubstrateNumbersAreRefused) {
+  run(commands({"BUFFER_ON = S:1:2", "SET_NS = x:5", "BUFFER_ON = S:x:1", "BUFFER_OFF = S:y"}));
+  EXPECT_EQ(inflow(), std::vector<float>({10, 20, 30}));
+  EXPECT_EQ(processor->environment->buffers, (std::map<int, float>{{0, 2.0f}}));
+  EXPECT_EQ(messages(),
+            "Warning! SET_NS: cannot read the substrate number \"x\" (command ignored)\n"
+            "Warning! BUFFER_ON: cannot read the substrate number \"x\" (command ignored)\n"
+            "Warning! BUFFER_OFF: cannot read the substrate number \"y\" (command ignored)\n");
+}
+
 TEST_F(Commands, SetFlowTellsThePopulationsAndRefusesWhatIsNoFlow) {
   run(commands({"SET_F = 0.25", "SET_FLOW = abc", "SET_FLOW = 1.5", "SET_FLOW = inf"}));
   EXPECT_EQ(processor->environment->flow, 0.25f);
@@ -131,6 +142,19 @@ TEST_F(Commands, AddPhageRecordsItsEventEvenWhenNoPhagesWereAdded) {
             "Iter 0:\tVirus 2 of size 1000 added\n"
             "Iter 0:\tVirus 1 of size 0 added\n"
             "Warning! ADD_PHAGE: TYPE 31 is outside 0 to 30 (command ignored)\n");
+}
+
+TEST_F(PatternPhases, StochasticIterationsReportProgressAsOneCommand) {
+  std::vector<std::pair<long, long>> reports;
+  {
+    CerrCapture constructionMessage;
+    processor = std::make_unique<OpenProcessor>(nullptr, nullptr, nullptr);
+  }
+  processor->setProgressListener([&reports](long done, long asked) {
+    reports.emplace_back(done, asked);
+  });
+  processor->processScript(commands({"S_ITERATE = 3", "ITERATE = 1"}));
+  EXPECT_EQ(reports, (std::vector<std::pair<long, long>>{{1, 3}, {2, 3}, {3, 3}, {1, 1}}));
 }
 
 // The run seeds the generator with RANDOM_SEED once; three iterations take three draws.

@@ -257,6 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "Warning! HGT: no P_SIZE given (command ignored)"},
         RefusalCase{"HgtGeneWithoutType", kHgt, "ACCEPTOR: 1; DONOR: 2; SUB_NUM: 2; P_SIZE: 10",
                     "Warning! HGT: no GENE_TYPE given before SUB_NUM (command ignored)"},
+        RefusalCase{"HgtUnreadableGeneNumber", kHgt,
+                    "ACCEPTOR: 1; DONOR: 2; GENE_TYPE: S; SUB_NUM: x; P_SIZE: 10",
+                    "Warning! HGT: SUB_NUM item \"X\" is not a gene number (command ignored)"},
+        RefusalCase{"GeneLossGeneNumberZero", kGeneLoss,
+                    "POP: 2; GENE_TYPE: S; SUB_NUM: 0; COUNT: 0.1",
+                    "Warning! GENE_LOSS: SUB_NUM item \"0\" is not a gene number (command "
+                    "ignored)"},
         RefusalCase{"HgtInfiniteGeneNumber", kHgt,
                     "ACCEPTOR: 1; DONOR: 2; GENE_TYPE: S; SUB_NUM: 2, inf; P_SIZE: 10",
                     "Warning! HGT: SUB_NUM is not finite (command ignored)"},

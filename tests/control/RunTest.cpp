@@ -96,10 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "", 1},
         BlockCase{"MalformedPart", population(1, "GENE_N = 1; values: 1"),
                   "Wrong alleles distribution description. Break.\n"
-                  "Warning! Script line 13: GENE_N 1 skipped (malformed allele description)\n"
+                  "Warning! Script line 13: GENE_N 1 skipped (no allele values)\n"
                   "Warning! Script line 9: the population has no N, S or P gene and could "
                   "neither feed nor grow (population not created)\n",
                   0},
+        // What was read before the malformed part still makes the gene.
+        BlockCase{"TrailingSemicolon",
+                  population(1, "GENE_N = 1; allele_values: 1; allele_concentrations: 1;"),
+                  "Wrong alleles distribution description. Break.\n", 1},
         BlockCase{"NumberOutsideTheSubstrates", population(1, "GENE_S = 2; allele_values: 1; "
                                                               "allele_concentrations: 1"),
                   "Warning! Script line 13: GENE_S number 2 is outside 1 to 1 (gene skipped)\n"

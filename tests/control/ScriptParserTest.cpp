@@ -368,14 +368,29 @@ INSTANTIATE_TEST_SUITE_P(
                                         "and 1000000, not -2 (line ignored)\n"},
         RefusedCase{"SPECIFIC = 1000001", "Warning! Script line 2: SPECIFIC must be between 0 and "
                                           "1000000, not 1000001 (line ignored)\n"},
-        RefusedCase{"SPEC = many", "Warning! Script line 2: cannot read a value for SPEC from "
-                                   "\"many\" (ignored)\n"},
         RefusedCase{"SUBSTRATES_SS = 1,2", "Warning! Script line 2: SUBSTRATES_SS comes before "
                                            "the SPECIFIC count (line ignored)\n"},
         RefusedCase{"SUBSTRATES_NS = 1", "Warning! Script line 2: SUBSTRATES_NS comes before the "
                                          "NONSPECIFIC count (line ignored)\n"},
         RefusedCase{"COMSUB = 5", "Warning! Script line 2: COMSUB comes before the NONSPECIFIC "
                                   "count (line ignored)\n"}));
+
+// An unreadable count or volume keeps the old value, which then counts as declared.
+TEST(SubstrateSet, UnreadableCountsAndVolumesKeepTheirValueAndCount) {
+  ProbeProcessor processor;
+  std::string log = run(processor, declaration({"NONSPECIFIC = 2", "SUBSTRATES_NS = 1, 2",
+                                                "NONSPECIFIC = two", "SPEC = many",
+                                                "VOLUME = 4", "VOLUME = big"}));
+  EXPECT_EQ(processor.nsNumber, 2);
+  EXPECT_EQ(processor.nsInitialConcentrations, std::vector<float>({0, 0}));
+  EXPECT_EQ(processor.ssNumber, 0);
+  EXPECT_EQ(processor.volume, 4.0f);
+  EXPECT_EQ(processor.sSetTraits, 15u);
+  EXPECT_EQ(log,
+            "Warning! Script line 3: cannot read a value for NONSPECIFIC from \"two\" (ignored)\n"
+            "Warning! Script line 4: cannot read a value for SPEC from \"many\" (ignored)\n"
+            "Warning! Script line 6: cannot read a value for VOLUME from \"big\" (ignored)\n");
+}
 
 TEST(SubstrateSet, DeclarationStartsWithNoTraitsAndInitialisationPreparesThePatterns) {
   ProbeProcessor processor;
@@ -471,9 +486,11 @@ TEST(Commands, IterationCountsReachTheIterationsUnchanged) {
 TEST(Commands, SetKolchShindXoptWritesTheParameterAndReportsIt) {
   ProbeProcessor processor;
   std::string log = run(processor, {"DECLARE", "END DECLARE", "SET_KOLCH_SHIND_XOPT = 42.5",
-                                    "SET_KOLCH_SHIND_XOPT = abc"});
+                                    "SET_KOLCH_SHIND_XOPT = abc", "SET_KOLCH_SHIND_XOPT = inf"});
   EXPECT_EQ(Settings::KOLCH_SHINDYAL_X0, 42.5);
-  EXPECT_EQ(log, "SET_KOLCH_SHIND_XOPT = 42.5\nSET_KOLCH_SHIND_XOPT = 42.5\n");
+  EXPECT_EQ(log,
+            "SET_KOLCH_SHIND_XOPT = 42.5\nSET_KOLCH_SHIND_XOPT = 42.5\n"
+            "Warning! SET_KOLCH_SHIND_XOPT: \"inf\" is not a finite number (command ignored)\n");
 }
 
 TEST(Commands, SetMpsAndUnknownCommandsHaveNoEffect) {
