@@ -1,5 +1,7 @@
 package dataAdapting;
 
+import static dataAdapting.TestRun.FEEDER;
+import static dataAdapting.TestRun.vessel;
 import static dataAdapting.TestRun.bag;
 import static dataAdapting.TestRun.expect;
 import static dataAdapting.TestRun.expectEqual;
@@ -12,24 +14,8 @@ import java.util.List;
 
 /** An error that ends a run reaches Java as an exception and leaves the JVM fit for more runs. */
 public final class FailedRunTest {
-    private static final String DECLARATIONS = """
-            DECLARE
-            NONSPECIFIC = 1
-            SPECIFIC = 1
-            VOLUME = 1
-            FLOW = 0.1
-            SUBSTRATES_NS = 10
-            SUBSTRATES_SS = 0
-            COMSUB = 10
-            POPULATION = 1
-            SIZE = 1e6
-            K_DEATH = 1e-13
-            INCREASER = LIEBIG
-            GENE_N = 1; allele_values: 1.0; allele_concentrations: 1
-            END POP
-            END DECLARE
-            ITERATE = 1
-            """;
+    private static final String DECLARATIONS =
+            vessel("1") + FEEDER + "END POP\nEND DECLARE\nITERATE = 1\n";
 
     // There is one population only.
     private static final String BAD_POPULATION_NUMBER = DECLARATIONS

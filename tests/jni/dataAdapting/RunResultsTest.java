@@ -1,5 +1,7 @@
 package dataAdapting;
 
+import static dataAdapting.TestRun.FEEDER;
+import static dataAdapting.TestRun.vessel;
 import static dataAdapting.TestRun.bag;
 import static dataAdapting.TestRun.expect;
 import static dataAdapting.TestRun.expectEqual;
@@ -12,23 +14,9 @@ import java.util.List;
 
 /** What a run hands to PostJNIbag: the run description and the recorded time points. */
 public final class RunResultsTest {
-    private static final String VESSEL = """
-            DECLARE
-            NONSPECIFIC = 1
-            SPECIFIC = 1
-            VOLUME = 2
-            FLOW = 0.1
-            SUBSTRATES_NS = 10
-            SUBSTRATES_SS = 0
-            COMSUB = 10
-            """;
+    private static final String VESSEL = vessel("2");
 
-    private static final String TWO_POPULATIONS = VESSEL + """
-            POPULATION = 1
-            SIZE = 1e6
-            K_DEATH = 1e-13
-            INCREASER = LIEBIG
-            GENE_N = 1; allele_values: 1.0; allele_concentrations: 1
+    private static final String TWO_POPULATIONS = VESSEL + FEEDER + """
             END POP
             POPULATION = 2
             SIZE = 2e6
@@ -40,12 +28,7 @@ public final class RunResultsTest {
             ITERATE = 2
             """;
 
-    private static final String PHAGE_ADDED_AFTER_TWO_TIME_POINTS = VESSEL + """
-            POPULATION = 1
-            SIZE = 1e6
-            K_DEATH = 1e-13
-            INCREASER = LIEBIG
-            GENE_N = 1; allele_values: 1.0; allele_concentrations: 1
+    private static final String PHAGE_ADDED_AFTER_TWO_TIME_POINTS = VESSEL + FEEDER + """
             END POP
             END DECLARE
             ITERATE = 1

@@ -1,5 +1,7 @@
 package dataAdapting;
 
+import static dataAdapting.TestRun.FEEDER;
+import static dataAdapting.TestRun.vessel;
 import static dataAdapting.TestRun.expect;
 import static dataAdapting.TestRun.expectEqual;
 import static dataAdapting.TestRun.expectThrows;
@@ -14,24 +16,8 @@ import java.util.List;
 
 /** The substrate state a run hands back, carried into the next run, and refused arguments. */
 public final class StateHandoverTest {
-    private static final String DECLARATIONS = """
-            DECLARE
-            NONSPECIFIC = 1
-            SPECIFIC = 1
-            VOLUME = 1
-            FLOW = 0.1
-            SUBSTRATES_NS = 10
-            SUBSTRATES_SS = 0
-            COMSUB = 10
-            POPULATION = 1
-            SIZE = 1e6
-            K_DEATH = 1e-13
-            INCREASER = LIEBIG
-            GENE_N = 1; allele_values: 1.0; allele_concentrations: 1
-            GENE_P = 1; allele_values: 1.0; allele_concentrations: 1
-            END POP
-            END DECLARE
-            """;
+    private static final String DECLARATIONS = vessel("1") + FEEDER
+            + "GENE_P = 1; allele_values: 1.0; allele_concentrations: 1\nEND POP\nEND DECLARE\n";
 
     // Without iterations the populations end with the state they started with.
     private static final String NO_ITERATIONS = DECLARATIONS;

@@ -70,6 +70,30 @@ final class TestRun {
         throw new AssertionError(what + ": expected " + type.getName() + ", nothing thrown");
     }
 
+    // The declarations of a vessel with one nonspecific and one specific substrate.
+    static String vessel(String volume) {
+        return """
+                DECLARE
+                NONSPECIFIC = 1
+                SPECIFIC = 1
+                VOLUME = %s
+                FLOW = 0.1
+                SUBSTRATES_NS = 10
+                SUBSTRATES_SS = 0
+                COMSUB = 10
+                """.formatted(volume);
+    }
+
+    // The opening lines of population 1, living on the nonspecific substrate; the block stays
+    // open for more genes.
+    static final String FEEDER = """
+            POPULATION = 1
+            SIZE = 1e6
+            K_DEATH = 1e-13
+            INCREASER = LIEBIG
+            GENE_N = 1; allele_values: 1.0; allele_concentrations: 1
+            """;
+
     static String[] script(String text) {
         return text.split("\n");
     }
