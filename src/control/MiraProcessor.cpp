@@ -126,7 +126,9 @@ bool MiraProcessor::runDeclarations(std::size_t& index) {
   for (; index < scriptLines.size(); ++index) {
     currentLine = index;
     if (ScriptLine::isStructuralLine(scriptLines[index], "END DECLARE")) {
-      if (!isSSetReady()) reportSubstratesUndefined();
+      if (!isSSetReady() && (sSetTraits != 0 || populationBeforeSubstrates)) {
+        reportSubstratesUndefined();
+      }
       initialization();
       assignStateTables();
       ++index;
@@ -137,7 +139,8 @@ bool MiraProcessor::runDeclarations(std::size_t& index) {
   return false;
 }
 
-// Without the substrate set no population could be declared: name what the script left out.
+// A script that began the substrate set or declared populations without it cannot have meant
+// to leave it undefined: name what it left out.
 void MiraProcessor::reportSubstratesUndefined() const {
   static const std::pair<unsigned int, const char*> kTraitKeys[] = {
       {1, "NONSPECIFIC"}, {2, "SPECIFIC"}, {4, "VOLUME"}, {8, "SUBSTRATES_NS"},
@@ -335,6 +338,7 @@ void MiraProcessor::resetRunState() {
   nsPatternStart.clear();
   nsPatternPeriod.clear();
   sSetTraits = 0;
+  populationBeforeSubstrates = false;
   randomSeed = 0;
   randomSeedGiven = false;
   report = RunReport();

@@ -136,6 +136,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   Table* capturedSSTable = nullptr;
   Table* synthesizedTable = nullptr;
   unsigned int sSetTraits = 0;
+  bool populationBeforeSubstrates = false;  // a POPULATION line came before the substrate set
   // Seed of the random generator (script key RANDOM_SEED); from the clock when not given.
   unsigned int randomSeed = 0;
   bool randomSeedGiven = false;
