@@ -155,7 +155,7 @@ TEST_F(Run, MutationCountOutsideTheUnitIntervalLeavesThePopulationAsItWas) {
                std::string("MUTATION = pop: 1; gene_type: N; sub_num: 0; from: 0.5; to: 1; count: ") +
                    count,
                "ITERATE = 1"}}));
-    EXPECT_NE(log().find("Warning! MUTATION: COUNT "), std::string::npos) << count;
+    EXPECT_NE(log().find("Warning! Script line 16: MUTATION: COUNT "), std::string::npos) << count;
     EXPECT_NE(log().find(" (command ignored)\n"), std::string::npos) << count;
     EXPECT_EQ(processor->getHistory().events.size(), 0u) << count;
     EXPECT_GT(processor->getPopulationSet().getPopulation(0)->size, 1e6) << count;

@@ -501,7 +501,8 @@ TEST(Commands, SetKolchShindXoptWritesTheParameterAndReportsIt) {
   EXPECT_EQ(Settings::KOLCH_SHINDYAL_X0, 42.5);
   EXPECT_EQ(log,
             "SET_KOLCH_SHIND_XOPT = 42.5\nSET_KOLCH_SHIND_XOPT = 42.5\n"
-            "Warning! SET_KOLCH_SHIND_XOPT: \"inf\" is not a finite number (command ignored)\n");
+            "Warning! Script line 4: SET_KOLCH_SHIND_XOPT: \"inf\" is not a finite number (command "
+            "ignored)\n");
 }
 
 TEST(Commands, SetMpsAndUnknownCommandsHaveNoEffect) {
