@@ -171,7 +171,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   void stochasticMutation();
   GeneticEvents geneticEvents();
   static float uniformDraw();
-  void reportFailure(const std::string& what) const;
+  void reportFailure(const std::string& what);
   bool readBlock(PopulationDeclaration& block, unsigned int& index, bool phage);
   void reportSameGeneSet(const PopulationGenome& genome, unsigned int blockLine,
                          const std::string& number);
