@@ -183,7 +183,7 @@ void MiraProcessor::initialization() {
                                               nsInflowConcentrations, volume);
   populations.setEnvironment(environment.get(), true);
   const std::size_t count = substrates.nsNumber;
-  nsPatternStart.assign(count, NO_PATTERN);
+  nsPatternStart.assign(count, kNoPattern);
   nsPatternConcentrations.assign(count, {});
   nsPatternDurations.assign(count, {});
   nsPatternPeriod.assign(count, 0);
@@ -263,7 +263,7 @@ void MiraProcessor::reportProgress(long done, long asked) const {
 // phase runs in unsigned 32-bit arithmetic from the iteration the pattern was set at.
 void MiraProcessor::applyNsPatterns() {
   for (std::size_t i = 0; i < nsPatternStart.size(); ++i) {
-    if (nsPatternStart[i] == NO_PATTERN || nsPatternPeriod[i] <= 0) continue;
+    if (nsPatternStart[i] == kNoPattern || nsPatternPeriod[i] <= 0) continue;
     const unsigned int phase = (static_cast<unsigned int>(iteration) - nsPatternStart[i]) %
                                static_cast<unsigned int>(nsPatternPeriod[i]);
     unsigned int entryStart = 0;
