@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <string>
 
-#include "MicrocosmExport.h"
-
 // An exported function of a plug-in library; the registry that asked for it knows its real type.
 using PluginSymbol = void (*)();
 
@@ -13,7 +11,7 @@ using PluginSymbol = void (*)();
 // factory a registry took stays open for the life of the process; one that nobody uses (no
 // factory, a refused name, opened only to read its name) is closed again. Unsynchronised: used
 // by the thread that builds processors.
-class MICROCOSM_EXPORT PluginHandles {
+class PluginHandles {
  public:
   // The handle of the library at `path`, opened unless one is held already; null, with the
   // loader's reason in `failure`, when it cannot be loaded.

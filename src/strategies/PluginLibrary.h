@@ -2,8 +2,6 @@
 
 #include <functional>
 #include <string>
-
-#include "MicrocosmExport.h"
 #include <vector>
 
 #include "strategies/PluginHandles.h"
@@ -29,4 +27,4 @@ void loadPluginFolder(const PluginKind& kind, const PluginRegistrar& registrar);
 // front ends that offer the plug-ins by name; empty when the folder is missing. Only PluginName is
 // looked up. A library that does not load is skipped without a word, one without PluginName is
 // reported on the error stream. Libraries no registry keeps are closed again.
-MICROCOSM_EXPORT std::vector<std::string> listPluginNames(const char* folder);
+std::vector<std::string> listPluginNames(const char* folder);

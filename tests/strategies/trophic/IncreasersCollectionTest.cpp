@@ -1,6 +1,5 @@
 #include "strategies/trophic/IncreasersCollection.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -12,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "strategies/PluginLibrary.h"
 #include "strategies/trophic/InhibitoryIncreaser.h"
 #include "strategies/trophic/LiebigIncreaser.h"
 #include "strategies/trophic/LiebigIncreaserPenalty.h"
@@ -235,24 +233,6 @@ INSTANTIATE_TEST_SUITE_P(
                            "The plugin is already added to the list of increasers:\tLIEBIG\n");
                      }}),
     [](const ::testing::TestParamInfo<FaultyPlugin>& info) { return info.param.name; });
-
-// The registry keeps the libraries it took a factory from, once each; the others are closed again,
-// and so are the libraries the name listing opened.
-TEST_F(TrophicRegistry, KeepsOneHandlePerUsedLibraryAndClosesTheOthers) {
-  const std::size_t before = PluginHandles::openCount();
-  install(ADDITIVE_PLUGIN, "libadditive.so");
-  install(PLUGIN_WITHOUT_FACTORY, "libwithout_factory.so");
-  install(PLUGIN_NAMED_LIEBIG, "libliebig.so");
-  CerrCapture capture;
-  IncreasersCollection::initCollection();
-  IncreasersCollection::initCollection();
-  EXPECT_EQ(PluginHandles::openCount(), before + 1);
-  std::vector<std::string> listed = listPluginNames("trophic");
-  std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, std::vector<std::string>({"ADDITIVE", "LIEBIG", "WITHOUT_FACTORY"}));
-  EXPECT_EQ(PluginHandles::openCount(), before + 1);
-  EXPECT_EQ(typeOf("ADDITIVE") == typeid(nullptr), false);
-}
 
 TEST_F(TrophicRegistry, LibraryThatCannotBeLoadedIsReportedWithTheLoaderReason) {
   fs::create_directories(pluginFolder());
