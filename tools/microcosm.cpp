@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -10,7 +11,6 @@
 
 #include <CLI/CLI.hpp>
 #include <boost/algorithm/string/join.hpp>
-#include <boost/filesystem.hpp>
 
 #include "control/MiraProcessorTextOut.h"
 #include "control/Settings.h"
@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
   CLI::App app{"microcosm: simulates a community of microbial populations in a chemostat.",
                "microcosm"};
   app.footer(kScriptHelp);
+  // The same options everywhere: on Windows too, "/path/script.txt" is a path, not an option.
+  app.allow_windows_style_options(false);
   std::string directory = ".";
   std::string script;
   bool strict = false;
@@ -147,8 +149,8 @@ int main(int argc, char** argv) {
   app.add_option("script", script, "Script file to run")->required()->check(CLI::ExistingFile);
   CLI11_PARSE(app, argc, argv);
 
-  const boost::filesystem::path scriptPath = boost::filesystem::absolute(script);
-  boost::filesystem::current_path(directory);
+  const std::filesystem::path scriptPath = std::filesystem::absolute(script);
+  std::filesystem::current_path(directory);
   std::unique_ptr<MiraProcessorTextOut> run = quietlyConstructedProcessor();
   if (isatty(fileno(stderr))) {
     MiraProcessor& processor = *run;
@@ -165,6 +167,6 @@ int main(int argc, char** argv) {
     std::cerr << "microcosm: " << report.describe() << logHint(report) << std::endl;
     return kRunFailed;
   }
-  printSummary(*run, boost::filesystem::current_path().string());
+  printSummary(*run, std::filesystem::current_path().string());
   return statusOf(report, strict);
 }

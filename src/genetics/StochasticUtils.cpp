@@ -63,6 +63,12 @@ int StochasticUtils::draw() {
   return scripted->draws_[scripted->next_++];
 }
 
+float StochasticUtils::fineUniformDraw() {
+  // With glibc the step is exactly 2^-31, so every value is what runs have always drawn.
+  static const float step = static_cast<float>(1.0 / (RAND_MAX + 1.0));
+  return static_cast<float>(draw() % RAND_MAX) * step;
+}
+
 void StochasticUtils::seed(unsigned int value) { std::srand(value); }
 
 StochasticUtils::ScriptedDraws::ScriptedDraws(std::vector<int> draws) : draws_(std::move(draws)) {

@@ -110,4 +110,34 @@ TEST(StochasticUtils, BetaRedrawsWhenBothPowersUnderflow) {
   }
 }
 
+// The fine draw spans [0, 1] whatever the C library's RAND_MAX (32767 on Windows): draws spread
+// over 0 ... RAND_MAX give values spread evenly over the unit interval, each from one draw.
+TEST(StochasticUtils, FineUniformDrawsSpanTheUnitIntervalForAnyRandMax) {
+  constexpr int kParts = 16;
+  std::vector<int> draws;
+  for (int k = 0; k < kParts; ++k) draws.push_back(static_cast<int>(double(RAND_MAX) * k / kParts));
+  draws.push_back(RAND_MAX - 1);
+  draws.push_back(RAND_MAX);
+  const StochasticUtils::ScriptedDraws scripted(draws);
+  const double step = 1.0 / (RAND_MAX + 1.0);
+  for (int k = 0; k < kParts; ++k) {
+    EXPECT_NEAR(StochasticUtils::fineUniformDraw(), double(k) / kParts, 2 * step) << k;
+  }
+  EXPECT_NEAR(StochasticUtils::fineUniformDraw(), 1.0, 2 * step);
+  EXPECT_EQ(StochasticUtils::fineUniformDraw(), 0.0f);
+  EXPECT_EQ(scripted.taken(), draws.size());
+}
+
+// With glibc's generator the values are those stochastic runs have always drawn: the draw modulo
+// 2^31 - 1 times 2^-31 (written 4.656613e-10f), so seeded runs keep their results.
+TEST(StochasticUtils, FineUniformDrawsKeepTheValuesOfGlibcRuns) {
+  if (RAND_MAX != 2147483647) GTEST_SKIP() << "the C library's RAND_MAX is " << RAND_MAX;
+  const std::vector<int> draws = {1, 12345, RAND_MAX / 3, RAND_MAX - 1, RAND_MAX};
+  const StochasticUtils::ScriptedDraws scripted(draws);
+  for (int draw : draws) {
+    EXPECT_EQ(StochasticUtils::fineUniformDraw(),
+              static_cast<float>(draw % 2147483647) * 4.656613e-10f) << draw;
+  }
+}
+
 }  // namespace

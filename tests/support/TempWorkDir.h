@@ -1,10 +1,9 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -13,10 +12,7 @@
 class TempWorkDir {
  public:
   TempWorkDir() : previous_(std::filesystem::current_path()) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "microcosm-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    std::filesystem::current_path(pattern);
+    std::filesystem::current_path(freshDirectory());
     dir_ = std::filesystem::current_path();
   }
   ~TempWorkDir() {
@@ -49,6 +45,18 @@ class TempWorkDir {
   }
 
  private:
+  // A new folder below the temporary directory; creating it is what claims the name.
+  static std::filesystem::path freshDirectory() {
+    std::random_device seed;
+    std::mt19937 names(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                         ("microcosm-test-" + std::to_string(names()));
+      if (std::filesystem::create_directory(path)) return path;
+    }
+    throw std::runtime_error("no fresh temporary folder");
+  }
+
   std::filesystem::path previous_;
   std::filesystem::path dir_;
 };

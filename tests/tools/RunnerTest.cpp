@@ -1,5 +1,7 @@
 // The runner as a user meets it: what it prints, and its exit statuses.
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PluginExtension.h"
 #include "support/TempWorkDir.h"
 
 namespace {
@@ -17,6 +20,15 @@ struct Outcome {
   std::string out;
   std::string err;
 };
+
+// The exit status of a command std::system ran; Windows hands it back as it is.
+int exitStatus(int raw) {
+#if defined(_WIN32)
+  return raw;
+#else
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+}
 
 class Runner : public ::testing::Test {
  protected:
@@ -28,7 +40,7 @@ class Runner : public ::testing::Test {
 
   Outcome shell(const std::string& command) {
     const int raw = std::system((command + " >out.txt 2>err.txt").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, dir.read("out.txt"), dir.read("err.txt")};
+    return {exitStatus(raw), dir.read("out.txt"), dir.read("err.txt")};
   }
 
   TempWorkDir dir;
@@ -100,7 +112,7 @@ TEST_F(Runner, SaysWhenTheDeclarationsNeverEnd) {
 }
 
 TEST_F(Runner, EndsCleanlyWhenAPluginThrowsSomethingElseThanAStandardException) {
-  dir.install(THROWING_INT_PLUGIN, "trophic", "libthrowing_int.so");
+  dir.install(THROWING_INT_PLUGIN, "trophic", "libthrowing_int" PLUGIN_EXTENSION);
   const Outcome outcome = run(kVessel + population(1, "THROWING_INT", "1") +
                               "END DECLARE\nITERATE = 3\n");
   EXPECT_EQ(outcome.status, 1);
