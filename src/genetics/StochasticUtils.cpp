@@ -12,8 +12,17 @@ namespace {
 
 StochasticUtils::ScriptedDraws* scripted = nullptr;
 
+// Draws from here up would favour the small values of draw % NOMINATOR. Where RAND_MAX is small
+// (32767 on Windows, a third more weight on 0 ... 2767) they are drawn again; with glibc's
+// RAND_MAX the bias is below 1e-5 and no draw is repeated, so seeded runs keep their draws.
+constexpr long kUnbiasedEnd =
+    RAND_MAX < (1L << 30) ? (RAND_MAX + 1L) / StochasticUtils::NOMINATOR * StochasticUtils::NOMINATOR
+                          : RAND_MAX + 1L;
+
 float uniformDraw() {
-  return static_cast<float>(StochasticUtils::draw() % StochasticUtils::NOMINATOR) / StochasticUtils::NOMINATOR;
+  int draw = StochasticUtils::draw();
+  while (draw >= kUnbiasedEnd) draw = StochasticUtils::draw();
+  return static_cast<float>(draw % StochasticUtils::NOMINATOR) / StochasticUtils::NOMINATOR;
 }
 
 float clampToRange(float value, float min, float max) {

@@ -37,8 +37,9 @@ std::map<std::string, Handle>::iterator entryOf(void* library) {
 
 #if defined(_WIN32)
 
-// The system's text for the last loader error, without its line break.
-std::string lastErrorText() {
+// The system's text for the last loader error about `path`, without its line break; the file
+// the text may name as "%1" is the library's.
+std::string lastErrorText(const std::string& path) {
   const DWORD code = GetLastError();
   char* text = nullptr;
   const DWORD length = FormatMessageA(
@@ -46,12 +47,15 @@ std::string lastErrorText() {
       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string reason = length != 0 ? std::string(text, length) : "error " + std::to_string(code);
   LocalFree(text);
-  return reason.substr(0, reason.find_last_not_of("\r\n ") + 1);
+  reason = reason.substr(0, reason.find_last_not_of("\r\n ") + 1);
+  const std::string::size_type insert = reason.find("%1");
+  if (insert != std::string::npos) reason.replace(insert, 2, path);
+  return reason;
 }
 
 void* loadLibrary(const std::string& path, std::string& failure) {
   void* library = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-  if (library == nullptr) failure = lastErrorText();
+  if (library == nullptr) failure = lastErrorText(path);
   return library;
 }
 

@@ -81,6 +81,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, BetaMoments,
                                            Moments{0.3f, 0.1f, 0.0f, 1.0f, 0.03},
                                            Moments{3.0f, 0.9f, 1.0f, 5.0f, 3.6}));
 
+// rand(), drawn again from the last whole multiple of NOMINATOR up where RAND_MAX is small.
+int unbiasedRand() {
+  const long end = RAND_MAX < (1L << 30) ? (RAND_MAX + 1L) / StochasticUtils::NOMINATOR *
+                                               StochasticUtils::NOMINATOR
+                                         : RAND_MAX + 1L;
+  int draw = std::rand();
+  while (draw >= end) draw = std::rand();
+  return draw;
+}
+
 // Mean 1 on [0, 2] with dispersion 0.25 gives both shapes 0.5, so X = u1^2 and Y = u2^2.
 TEST(StochasticUtils, BetaDrawsUniformPairsFirstForXAndRejectsSumsAboveOne) {
   std::srand(kSeed);
@@ -88,8 +98,8 @@ TEST(StochasticUtils, BetaDrawsUniformPairsFirstForXAndRejectsSumsAboveOne) {
   for (int i = 0; i < 100; ++i) {
     double x, y;
     do {
-      double u1 = std::rand() % StochasticUtils::NOMINATOR / double(StochasticUtils::NOMINATOR);
-      double u2 = std::rand() % StochasticUtils::NOMINATOR / double(StochasticUtils::NOMINATOR);
+      double u1 = unbiasedRand() % StochasticUtils::NOMINATOR / double(StochasticUtils::NOMINATOR);
+      double u2 = unbiasedRand() % StochasticUtils::NOMINATOR / double(StochasticUtils::NOMINATOR);
       x = u1 * u1;
       y = u2 * u2;
     } while (x + y > 1 || x + y == 0);

@@ -6,6 +6,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 // Moves the process into a fresh temporary working directory for its lifetime (runs write their
 // files there, the strategy registries scan its plug-in folders); moves back and removes it after.
@@ -15,9 +16,12 @@ class TempWorkDir {
     std::filesystem::current_path(freshDirectory());
     dir_ = std::filesystem::current_path();
   }
+  // Windows keeps a loaded library's file until the process ends, and the registries keep their
+  // plug-ins loaded: what cannot be removed yet is left in the temporary directory.
   ~TempWorkDir() {
     std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
+    std::error_code inUse;
+    std::filesystem::remove_all(dir_, inUse);
   }
   TempWorkDir(const TempWorkDir&) = delete;
   TempWorkDir& operator=(const TempWorkDir&) = delete;

@@ -132,6 +132,9 @@ TEST_F(Runner, NamesTheFilesItCouldNotWrite) {
 }
 
 TEST_F(Runner, ShowsLivingPopulationsInItsProgressOnATerminal) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "script(1), which gives the runner a terminal, is a Unix program";
+#endif
   std::ofstream("script.txt") << kOnePopulation;
   // script(1) gives the runner a terminal; what the terminal shows lands in out.txt.
   const Outcome outcome =

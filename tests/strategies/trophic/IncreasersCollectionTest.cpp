@@ -166,6 +166,9 @@ TEST_F(TrophicRegistry, ReinitialisingReportsEveryPluginAsAlreadyAdded) {
 }
 
 TEST_F(TrophicRegistry, PluginStaysRegisteredWhenItsFileIsRemoved) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows does not remove the file of a loaded library";
+#endif
   install(ADDITIVE_PLUGIN, "libadditive" PLUGIN_EXTENSION);
   IncreasersCollection::initCollection();
   fs::remove_all(pluginFolder());
@@ -247,8 +250,10 @@ TEST_F(TrophicRegistry, LibraryThatCannotBeLoadedIsReportedWithTheLoaderReason) 
   const std::string text = capture.text();
   ASSERT_GT(text.size(), prefix.size() + 1);
   EXPECT_EQ(text.substr(0, prefix.size()), prefix);
-#if !defined(_WIN32)
-  // dlerror names the file before its reason; Windows gives the system's text alone.
+#if defined(_WIN32)
+  // The system's text names the file where it has "%1".
+  EXPECT_NE(text.find("notes.dll", prefix.size()), std::string::npos) << text;
+#else
   EXPECT_NE(text.find("notes.so: "), std::string::npos) << text;
 #endif
   EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
