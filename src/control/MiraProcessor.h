@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "MicrocosmExport.h"
@@ -85,6 +87,14 @@ class MICROCOSM_EXPORT MiraProcessor {
   void addSSetTrait(unsigned int trait);
   bool isSSetReady() const;
 
+  // The keys of the declaration section's parameters, one list of spellings per parameter
+  // (aliases together, as the parser compares them: upper case). The keys that open population
+  // and phage blocks are not parameters and are not listed.
+  static std::vector<std::vector<std::string>> parameterKeys();
+  // The keys that open a population (phage) block, and the keys read inside such a block.
+  static std::vector<std::string> blockOpeningKeys(bool phage);
+  static std::vector<std::string> blockKeys(bool phage);
+
   // Counts above this are refused: each substrate costs memory and work in every iteration.
   static constexpr int MAX_SUBSTRATES = 1000000;
 
@@ -153,6 +163,9 @@ class MICROCOSM_EXPORT MiraProcessor {
   bool readBlock(PopulationDeclaration& block, unsigned int& index, bool phage);
   void writePopCodes() const;
 
+  using ParameterTarget =
+      std::variant<float*, double*, int*, float MiraProcessor::*, unsigned MiraProcessor::*>;
+  static const std::map<std::string, ParameterTarget>& parameterTargets();
   void setScalarParameter(const ScriptLine& line, unsigned int index);
   void declareSubstrateCount(const ScriptLine& line, unsigned int index);
   void declareVolume(const ScriptLine& line, unsigned int index);

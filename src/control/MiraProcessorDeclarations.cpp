@@ -1,5 +1,6 @@
 #include "control/MiraProcessor.h"
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -22,7 +23,16 @@ namespace {
 constexpr unsigned int NS_COUNT = 1, SS_COUNT = 2, VOLUME = 4, NS_CONCENTRATIONS = 8,
                        SS_CONCENTRATIONS = 16, ALL_TRAITS = 31;
 
-enum class Declaration { NS_COUNT, SS_COUNT, VOLUME, CONCENTRATIONS, POPULATION, PHAGE };
+enum class Declaration {
+  NS_COUNT,
+  SS_COUNT,
+  VOLUME,
+  NS_INFLOW,
+  NS_INITIAL,
+  SS_INITIAL,
+  POPULATION,
+  PHAGE
+};
 
 const std::map<std::string, Declaration>& structuralKeys() {
   static const std::map<std::string, Declaration> keys = {
@@ -35,12 +45,12 @@ const std::map<std::string, Declaration>& structuralKeys() {
       {"VOLUME", Declaration::VOLUME},
       {"ENV_VOLUME", Declaration::VOLUME},
       {"ENVIRONMENT_VOLUME", Declaration::VOLUME},
-      {"COMSUBCONCENTRATION", Declaration::CONCENTRATIONS},
-      {"COMMON SUBSTRATE CONCENTRATION", Declaration::CONCENTRATIONS},
-      {"COMSUB", Declaration::CONCENTRATIONS},
-      {"INFLOW_NS", Declaration::CONCENTRATIONS},
-      {"SUBSTRATES_NS", Declaration::CONCENTRATIONS},
-      {"SUBSTRATES_SS", Declaration::CONCENTRATIONS},
+      {"COMSUBCONCENTRATION", Declaration::NS_INFLOW},
+      {"COMMON SUBSTRATE CONCENTRATION", Declaration::NS_INFLOW},
+      {"COMSUB", Declaration::NS_INFLOW},
+      {"INFLOW_NS", Declaration::NS_INFLOW},
+      {"SUBSTRATES_NS", Declaration::NS_INITIAL},
+      {"SUBSTRATES_SS", Declaration::SS_INITIAL},
       {"POPULATION", Declaration::POPULATION},
       {"POP", Declaration::POPULATION},
       {"P", Declaration::POPULATION},
@@ -102,7 +112,9 @@ void MiraProcessor::parseScriptLine(unsigned int index) {
       return declareSubstrateCount(line, index);
     case Declaration::VOLUME:
       return declareVolume(line, index);
-    case Declaration::CONCENTRATIONS:
+    case Declaration::NS_INFLOW:
+    case Declaration::NS_INITIAL:
+    case Declaration::SS_INITIAL:
       return declareConcentrations(line, index);
     case Declaration::POPULATION:
       return declarePopulation(line, index);
@@ -111,10 +123,9 @@ void MiraProcessor::parseScriptLine(unsigned int index) {
   }
 }
 
-void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int index) {
-  using Target =
-      std::variant<float*, double*, int*, float MiraProcessor::*, unsigned MiraProcessor::*>;
-  static const std::map<std::string, Target> targets = {
+// Spellings of one parameter share their target.
+const std::map<std::string, MiraProcessor::ParameterTarget>& MiraProcessor::parameterTargets() {
+  static const std::map<std::string, ParameterTarget> targets = {
       {"MIN_P_SIZE", &Settings::POPULATION_MIN_SIZE},
       {"MIN_POP_SIZE", &Settings::POPULATION_MIN_SIZE},
       {"MIN_POPULATION_SIZE", &Settings::POPULATION_MIN_SIZE},
@@ -163,6 +174,45 @@ void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int inde
       {"FLOW", &MiraProcessor::flow},
       {"RANDOM_SEED", &MiraProcessor::randomSeed},
   };
+  return targets;
+}
+
+std::vector<std::vector<std::string>> MiraProcessor::parameterKeys() {
+  std::vector<std::vector<std::string>> groups;
+  std::vector<ParameterTarget> groupTargets;
+  for (const auto& [key, target] : parameterTargets()) {
+    const auto known = std::find(groupTargets.begin(), groupTargets.end(), target);
+    if (known != groupTargets.end()) {
+      groups[known - groupTargets.begin()].push_back(key);
+      continue;
+    }
+    groupTargets.push_back(target);
+    groups.push_back({key});
+  }
+  std::map<Declaration, std::vector<std::string>> structural;
+  for (const auto& [key, declaration] : structuralKeys()) {
+    if (declaration != Declaration::POPULATION && declaration != Declaration::PHAGE) {
+      structural[declaration].push_back(key);
+    }
+  }
+  for (auto& entry : structural) groups.push_back(std::move(entry.second));
+  return groups;
+}
+
+std::vector<std::string> MiraProcessor::blockOpeningKeys(bool phage) {
+  const Declaration opening = phage ? Declaration::PHAGE : Declaration::POPULATION;
+  std::vector<std::string> keys;
+  for (const auto& [key, declaration] : structuralKeys()) {
+    if (declaration == opening) keys.push_back(key);
+  }
+  return keys;
+}
+
+std::vector<std::string> MiraProcessor::blockKeys(bool phage) {
+  return PopulationDeclaration::blockKeys(phage);
+}
+
+void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int index) {
   struct ParameterReader {
     MiraProcessor* self;
     const std::string& text;
@@ -184,8 +234,8 @@ void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int inde
       return storeInRange(text, range, self->*p, ScriptNumber::readUnsigned, inRange);
     }
   };
-  auto target = targets.find(line.key);
-  if (target == targets.end()) return;  // unknown keys are ignored
+  auto target = parameterTargets().find(line.key);
+  if (target == parameterTargets().end()) return;  // unknown keys are ignored
   if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
   const Range range = allowedRange(line.key);
   bool inRange = true;

@@ -16,6 +16,9 @@ class PopulationDeclaration {
   // `substrates` names the genes and bounds their numbers; `blockLine` is the opening line.
   PopulationDeclaration(const SubstratesSet& substrates, bool phage, unsigned int blockLine);
 
+  // The keys a population (phage) block reads; other keys in a block are ignored.
+  static std::vector<std::string> blockKeys(bool phage);
+
   // Reads one line of the block other than its end line.
   void readLine(const std::string& text, unsigned int index);
   // Whether a cell population can be built from the block; says why not.
@@ -34,6 +37,8 @@ class PopulationDeclaration {
   std::vector<GeneticSpectrumVector> genes[GENE_V + 1];  // by GeneType
 
  private:
+  // One of the numeric keys; false when the value cannot be read.
+  bool readValue(const std::string& key, const std::string& value);
   void readGene(GeneType type, const std::string& key, const std::string& text,
                 unsigned int index);
   bool readGeneNumber(GeneType type, const std::string& key, const std::string& numberPart,
