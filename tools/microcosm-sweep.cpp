@@ -218,7 +218,12 @@ int main(int argc, char** argv) {
                       ->check(CLI::Range(1u, 1024u));
   app.add_option("--runner", options.runner,
                  "The plain runner (default: microcosm beside microcosm-sweep)");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // Help and version end with 0; every fault of the options with 2.
+    return app.exit(error) == 0 ? 0 : 2;
+  }
 
   Interruption::install();
 #ifdef MICROCOSM_SWEEP_MPI
