@@ -230,7 +230,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<MpiSweep> mpi;
   if (MpiSweep::launchedByMpirun()) mpi = std::make_unique<MpiSweep>(argc, argv);
   const bool worker = mpi && mpi->rank() != 0;
+  const std::string rankLabel = worker ? " (rank " + std::to_string(mpi->rank()) + ")" : "";
 #else
+  const std::string rankLabel;
   const bool worker = false;
 #endif
   const boost::filesystem::path directory = boost::filesystem::absolute(options.directory);
@@ -239,10 +241,12 @@ int main(int argc, char** argv) {
     sweep.emplace(makeSweep(options, threads->count() > 0 && !worker));
     boost::filesystem::create_directories(directory);
   } catch (const std::exception& error) {
-    // Every rank finds the same fault; rank 0 tells it.
-    if (!worker) std::cerr << "microcosm-sweep: " << error.what() << std::endl;
-    return 2;
+    std::cerr << "microcosm-sweep" << rankLabel << ": " << error.what() << std::endl;
   }
+#ifdef MICROCOSM_SWEEP_MPI
+  if (mpi && !mpi->everyRank(sweep.has_value())) return 2;
+#endif
+  if (!sweep) return 2;
 #ifdef MICROCOSM_SWEEP_MPI
   if (mpi && mpi->size() > 1) {
     const unsigned slots = app.count("-j") > 0 ? options.jobs : 1;

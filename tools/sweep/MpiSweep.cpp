@@ -40,6 +40,13 @@ MpiSweep::MpiSweep(int& argc, char**& argv) {
 
 MpiSweep::~MpiSweep() { MPI_Finalize(); }
 
+bool MpiSweep::everyRank(bool ok) const {
+  int mine = ok ? 1 : 0;
+  int all = 0;
+  MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_LAND, MPI_COMM_WORLD);
+  return all != 0;
+}
+
 void MpiSweep::coordinate(const std::vector<std::size_t>& pending,
                           const std::function<void(std::size_t)>& ended,
                           const std::function<void(std::size_t)>& tick) const {

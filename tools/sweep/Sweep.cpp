@@ -1,6 +1,7 @@
 #include "sweep/Sweep.h"
 
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 
 #include <boost/filesystem/operations.hpp>
@@ -45,7 +46,14 @@ pid_t Sweep::start(std::size_t run) const {
 
 bool Sweep::finish(std::size_t run, int waitStatus, double seconds, bool stopped) const {
   if (stopped) return false;
-  return folder(run).record(waitStatus, seconds).ok;
+  try {
+    return folder(run).record(waitStatus, seconds).ok;
+  } catch (const std::exception& error) {
+    // Without its marker the run counts as incomplete and a resumed sweep runs it again.
+    std::cerr << "microcosm-sweep: cannot record run " << plan_.run(run).name << ": "
+              << error.what() << std::endl;
+    return false;
+  }
 }
 
 std::optional<bool> Sweep::completed(std::size_t run) const {
