@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -73,7 +74,9 @@ std::optional<unsigned> threadsFor(const std::string& runner, unsigned threads, 
   if (ChildProcess::capture({runner, "--help"}).find("--threads") != std::string::npos) {
     return threads;
   }
-  if (asked) std::cerr << "microcosm-sweep: " << runner << " has no --threads option; runs use its default\n";
+  if (asked)
+    std::cerr << "microcosm-sweep: " << runner
+              << " has no --threads option; runs use its default\n";
   return std::nullopt;
 }
 
@@ -97,7 +100,8 @@ Sweep makeSweep(const Options& options, bool threadsAsked) {
 // The progress line, rewritten in place about twice a second, on a terminal only.
 class ProgressDisplay {
  public:
-  explicit ProgressDisplay(SweepProgress& progress) : progress_(progress), shown_(isatty(fileno(stderr))) {}
+  explicit ProgressDisplay(SweepProgress& progress)
+      : progress_(progress), shown_(isatty(fileno(stderr))) {}
   void show(std::size_t running) {
     const auto now = SweepProgress::Clock::now();
     if (!shown_ || now - last_ < std::chrono::milliseconds(500)) return;
@@ -169,6 +173,55 @@ int runLocally(const Sweep& sweep, unsigned jobs, const boost::filesystem::path&
   return writeSummary(sweep, progress, before, directory);
 }
 
+// Declares the options; returns --threads, whose default differs from an explicit value.
+CLI::Option* addOptions(CLI::App& app, Options& options) {
+  app.add_option("script", options.script, "Script file")->required()->check(CLI::ExistingFile);
+  app.add_option("--vary", options.vary,
+                 "KEY=VALUE: one value of one key; repeat a key for more values")
+      ->allow_extra_args(false);
+  auto* replicates = app.add_option("--replicates", options.replicates,
+                                    "Run each variant with seeds 1 to R (RANDOM_SEED)")
+                         ->check(CLI::Range(1u, 1000000u));
+  app.add_option("--seeds", options.seeds, "Comma list of seeds to run each variant with")
+      ->excludes(replicates);
+  app.add_option("-j,--jobs", options.jobs,
+                 "Runs at a time (default: all cores; under mpirun: 1 per rank)")
+      ->check(CLI::Range(1u, 4096u));
+  app.add_option("-o,--output", options.directory, "Folder of the sweep (default: sweep)");
+  app.add_option("--runner", options.runner,
+                 "The plain runner (default: microcosm beside microcosm-sweep)");
+  return app
+      .add_option("--threads", options.threads, "Growth-step threads inside each run (default 1)")
+      ->check(CLI::Range(1u, 1024u));
+}
+
+// The sweep, or none when `tells`, handed the fault found (empty when none), says so.
+std::optional<Sweep> setUp(const Options& options, bool threadsAsked,
+                           const boost::filesystem::path& directory,
+                           const std::function<bool(const std::string& fault)>& tells) {
+  std::string fault;
+  std::optional<Sweep> sweep;
+  try {
+    sweep.emplace(makeSweep(options, threadsAsked));
+    boost::filesystem::create_directories(directory);
+  } catch (const std::exception& error) {
+    fault = error.what();
+  }
+  if (!tells(fault)) return std::nullopt;
+  return sweep;
+}
+
+int runPlainly(const Options& options, bool threadsAsked,
+               const boost::filesystem::path& directory) {
+  const std::optional<Sweep> sweep =
+      setUp(options, threadsAsked, directory, [](const std::string& fault) {
+        if (!fault.empty()) std::cerr << "microcosm-sweep: " << fault << std::endl;
+        return fault.empty();
+      });
+  if (!sweep) return 2;
+  return runLocally(*sweep, options.jobs, directory);
+}
+
 #ifdef MICROCOSM_SWEEP_MPI
 int coordinate(const MpiSweep& mpi, const Sweep& sweep, const boost::filesystem::path& directory) {
   std::vector<std::size_t> pending;
@@ -176,7 +229,8 @@ int coordinate(const MpiSweep& mpi, const Sweep& sweep, const boost::filesystem:
     pending = sweep.pendingRuns();
   } catch (const std::exception& error) {
     std::cerr << "microcosm-sweep: " << error.what() << std::endl;
-    mpi.coordinate({}, [](std::size_t) {}, [](std::size_t) {});
+    mpi.coordinate(
+        {}, [](std::size_t) {}, [](std::size_t) {});
     return 2;
   }
   const Before before = countBefore(sweep, pending);
@@ -192,6 +246,27 @@ int coordinate(const MpiSweep& mpi, const Sweep& sweep, const boost::filesystem:
   display.close();
   return writeSummary(sweep, progress, before, directory);
 }
+
+int runUnderMpi(const MpiSweep& mpi, const Options& options, bool threadsAsked,
+                const boost::filesystem::path& directory, unsigned slots) {
+  const bool worker = mpi.rank() != 0;
+  const std::string label = worker ? " (rank " + std::to_string(mpi.rank()) + ")" : "";
+  // Every rank finds the faults of the options: rank 0 alone tells those; a rank tells its own
+  // fault (a runner or a folder it cannot reach) when rank 0 has none. All end together.
+  const std::optional<Sweep> sweep =
+      setUp(options, threadsAsked, directory, [&](const std::string& fault) {
+        const bool rootFine = mpi.rootSays(fault.empty());
+        if (!fault.empty() && (!worker || rootFine)) {
+          std::cerr << "microcosm-sweep" << label << ": " << fault << std::endl;
+        }
+        return mpi.everyRank(fault.empty());
+      });
+  if (!sweep) return 2;
+  if (mpi.size() == 1) return runLocally(*sweep, options.jobs, directory);
+  if (!worker) return coordinate(mpi, *sweep, directory);
+  mpi.work(*sweep, slots);
+  return 0;
+}
 #endif
 
 }  // namespace
@@ -201,64 +276,25 @@ int main(int argc, char** argv) {
                "microcosm-sweep"};
   app.footer(kFooter);
   Options options;
-  app.add_option("script", options.script, "Script file")->required()->check(CLI::ExistingFile);
-  app.add_option("--vary", options.vary,
-                 "KEY=VALUE: one value of one key; repeat a key for more values")
-      ->allow_extra_args(false);
-  auto* replicates = app.add_option("--replicates", options.replicates,
-                                    "Run each variant with seeds 1 to R (RANDOM_SEED)")
-                         ->check(CLI::Range(1u, 1000000u));
-  app.add_option("--seeds", options.seeds, "Comma list of seeds to run each variant with")
-      ->excludes(replicates);
-  app.add_option("-j,--jobs", options.jobs, "Runs at a time (default: all cores; under mpirun: 1 per rank)")
-      ->check(CLI::Range(1u, 4096u));
-  app.add_option("-o,--output", options.directory, "Folder of the sweep (default: sweep)");
-  auto* threads = app.add_option("--threads", options.threads,
-                                 "Growth-step threads inside each run (default 1)")
-                      ->check(CLI::Range(1u, 1024u));
-  app.add_option("--runner", options.runner,
-                 "The plain runner (default: microcosm beside microcosm-sweep)");
+  CLI::Option* threads = addOptions(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     // Help and version end with 0; every fault of the options with 2.
     return app.exit(error) == 0 ? 0 : 2;
   }
-
   Interruption::install();
-#ifdef MICROCOSM_SWEEP_MPI
-  std::unique_ptr<MpiSweep> mpi;
-  if (MpiSweep::launchedByMpirun()) mpi = std::make_unique<MpiSweep>(argc, argv);
-  const bool worker = mpi && mpi->rank() != 0;
-  const std::string rankLabel = worker ? " (rank " + std::to_string(mpi->rank()) + ")" : "";
-#else
-  const std::string rankLabel;
-  const bool worker = false;
-#endif
   const boost::filesystem::path directory = boost::filesystem::absolute(options.directory);
-  std::optional<Sweep> sweep;
+  const bool threadsAsked = threads->count() > 0;
   try {
-    sweep.emplace(makeSweep(options, threads->count() > 0 && !worker));
-    boost::filesystem::create_directories(directory);
-  } catch (const std::exception& error) {
-    std::cerr << "microcosm-sweep" << rankLabel << ": " << error.what() << std::endl;
-  }
 #ifdef MICROCOSM_SWEEP_MPI
-  if (mpi && !mpi->everyRank(sweep.has_value())) return 2;
-#endif
-  if (!sweep) return 2;
-#ifdef MICROCOSM_SWEEP_MPI
-  if (mpi && mpi->size() > 1) {
-    const unsigned slots = app.count("-j") > 0 ? options.jobs : 1;
-    if (worker) {
-      mpi->work(*sweep, slots);
-      return 0;
+    if (MpiSweep::launchedByMpirun()) {
+      const MpiSweep mpi(argc, argv);
+      return runUnderMpi(mpi, options, threadsAsked && mpi.rank() == 0, directory,
+                         app.count("--jobs") > 0 ? options.jobs : 1);
     }
-    return coordinate(*mpi, *sweep, directory);
-  }
 #endif
-  try {
-    return runLocally(*sweep, options.jobs, directory);
+    return runPlainly(options, threadsAsked, directory);
   } catch (const std::exception& error) {
     std::cerr << "microcosm-sweep: " << error.what() << std::endl;
     return 2;

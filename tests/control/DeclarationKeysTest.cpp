@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct GroupCase {
   Keys spellings;  // sorted
 };
 
+void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.key; }
+
 class ParameterKeyGroup : public ::testing::TestWithParam<GroupCase> {};
 
 TEST_P(ParameterKeyGroup, HoldsTheSpellingsOfOneParameter) {
@@ -44,17 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"VOLUME", {"ENVIRONMENT_VOLUME", "ENV_VOLUME", "VOLUME"}},
         GroupCase{"NONSPEC", {"NONSPEC", "NONSPECIFIC", "NONSPECIFIC SUBSTRATES"}},
         GroupCase{"HGT_SS_PROB", {"HGT_SS_PROB", "HGT_SS_PROBABILITY", "HOR_SS_PROBABILITY"}},
-        GroupCase{"BETA_MEAN_NS", {"BETA_MEAN_NS"}},
-        GroupCase{"RANDOM_SEED", {"RANDOM_SEED"}},
+        GroupCase{"BETA_MEAN_NS", {"BETA_MEAN_NS"}}, GroupCase{"RANDOM_SEED", {"RANDOM_SEED"}},
         GroupCase{"SIS_ACT", {"SEMI_INHIBITORY_STRATEGY_ACTIVATORS_NUM", "SIS_ACT"}},
         // Block openers and commands are no parameters.
-        GroupCase{"POPULATION", {}},
-        GroupCase{"PH", {}},
-        GroupCase{"ITERATE", {}}));
+        GroupCase{"POPULATION", {}}, GroupCase{"PH", {}}, GroupCase{"ITERATE", {}}));
 
 TEST(DeclarationKeys, EverySpellingBelongsToOneParameter) {
   Keys all;
-  for (const Keys& group : MiraProcessor::parameterKeys()) all.insert(all.end(), group.begin(), group.end());
+  for (const Keys& group : MiraProcessor::parameterKeys())
+    all.insert(all.end(), group.begin(), group.end());
   Keys unique = all;
   std::sort(unique.begin(), unique.end());
   unique.erase(std::unique(unique.begin(), unique.end()), unique.end());

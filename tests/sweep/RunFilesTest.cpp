@@ -1,5 +1,6 @@
 #include <fstream>
 #include <stdexcept>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,8 @@ struct BrokenCase {
   const char* dump;
   const char* message;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.message; }
 
 class BrokenResult : public ::testing::TestWithParam<BrokenCase> {};
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,8 +181,7 @@ TEST_F(SweepEndToEnd, FinalValuesEqualPlainRunsOfTheVariantScripts) {
     if (row[column(header, "status")] != "ok") continue;
     const fs::path plain = work_ / ("check" + std::to_string(r));
     fs::create_directories(plain);
-    const fs::path script =
-        work_ / "plain" / (row[0] + "-" + row[1]) / "script.txt";
+    const fs::path script = work_ / "plain" / (row[0] + "-" + row[1]) / "script.txt";
     ASSERT_EQ(shell(std::string(RUNNER) + " -C " + plain.string() + " " + script.string() +
                     " > /dev/null 2>&1"),
               0);
@@ -254,6 +254,8 @@ struct BadOption {
   const char* message;
 };
 
+void PrintTo(const BadOption& option, std::ostream* out) { *out << option.options; }
+
 class SweepOptions : public SweepEndToEnd, public ::testing::WithParamInterface<BadOption> {};
 
 TEST_P(SweepOptions, AreRefusedBeforeAnythingRuns) {
@@ -305,8 +307,11 @@ TEST_F(SweepEndToEnd, InterruptionEndsTheRunsAndKeepsTheSummaryOfWhatCompleted) 
   script.replace(script.find("S_ITERATE = 300"), 15, "ITERATE = 100000000");
   std::ofstream(work_ / "long.txt") << script;
   const std::string out = (work_ / "long").string();
-  std::vector<std::string> args = {SWEEP, (work_ / "long.txt").string(), "--vary", "FLOW=0.1",
-                                   "--vary", "FLOW=0.2", "-j", "2", "-o", out};
+  std::vector<std::string> args = {SWEEP,    (work_ / "long.txt").string(),
+                                   "--vary", "FLOW=0.1",
+                                   "--vary", "FLOW=0.2",
+                                   "-j",     "2",
+                                   "-o",     out};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -314,8 +319,9 @@ TEST_F(SweepEndToEnd, InterruptionEndsTheRunsAndKeepsTheSummaryOfWhatCompleted) 
   ASSERT_EQ(posix_spawn(&pid, SWEEP, nullptr, nullptr, argv.data(), environ), 0);
   // Both runs are under way once their runners have started recording.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!(fs::exists(out + "/1-script/popSize.txt") && fs::exists(out + "/2-script/popSize.txt")) &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (
+      !(fs::exists(out + "/1-script/popSize.txt") && fs::exists(out + "/2-script/popSize.txt")) &&
+      std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(anyProcessMentions(out + "/1-script"));

@@ -28,8 +28,8 @@ TEST(SweepPlan, RunsEveryVariantWithEverySeedInOrder) {
                                           plan.run(3).name};
   EXPECT_EQ(names, (std::vector<std::string>{"1-3", "1-1", "2-3", "2-1"}));
   EXPECT_EQ(plan.values(2), (std::vector<std::string>{"0.3"}));
-  EXPECT_EQ(plan.script(2), (Lines{"DECLARE", "FLOW = 0.3", "RANDOM_SEED = 3", "END DECLARE",
-                                   "ITERATE = 1"}));
+  EXPECT_EQ(plan.script(2),
+            (Lines{"DECLARE", "FLOW = 0.3", "RANDOM_SEED = 3", "END DECLARE", "ITERATE = 1"}));
 }
 
 TEST(SweepPlan, WithoutSeedsKeepsTheScriptsOwn) {

@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct RewriteCase {
   Lines expected;
 };
 
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
+
 class Rewrite : public ::testing::TestWithParam<RewriteCase> {};
 
 TEST_P(Rewrite, SetsTheKeyWhereTheParserReadsIt) {
@@ -68,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"AliasReplaced", {{"COMSUB", "5, 3"}}, replaced(6, "COMSUB = 5, 3")},
         RewriteCase{"SeedReplaced", {{"RANDOM_SEED", "7"}}, replaced(7, "RANDOM_SEED = 7")},
         RewriteCase{"PopulationKeyReplaced", {{"P1.SIZE", "2e6"}}, replaced(9, "SIZE = 2e6")},
-        RewriteCase{"PopulationKeyAdded", {{"p1.increaser", "LIEBIG"}},
+        RewriteCase{"PopulationKeyAdded",
+                    {{"p1.increaser", "LIEBIG"}},
                     inserted(11, {"INCREASER = LIEBIG"})},
         RewriteCase{"PhageKeyReplaced", {{"P2.SIZE", "20"}}, replaced(13, "SIZE = 20")},
         RewriteCase{"TwoAddedInOrder",

@@ -47,6 +47,12 @@ bool MpiSweep::everyRank(bool ok) const {
   return all != 0;
 }
 
+bool MpiSweep::rootSays(bool ok) const {
+  int value = ok ? 1 : 0;
+  MPI_Bcast(&value, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  return value != 0;
+}
+
 void MpiSweep::coordinate(const std::vector<std::size_t>& pending,
                           const std::function<void(std::size_t)>& ended,
                           const std::function<void(std::size_t)>& tick) const {

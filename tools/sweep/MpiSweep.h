@@ -26,6 +26,8 @@ class MpiSweep {
   // Whether `ok` holds on every rank; every rank must call it, so that a fault found by some
   // ranks alone ends all of them.
   bool everyRank(bool ok) const;
+  // Rank 0's `ok`, on every rank.
+  bool rootSays(bool ok) const;
   // Rank 0: hands out `pending` and returns when every other rank has left. `ended` is called
   // with each run a rank reports ended (complete or stopped); `tick` about every poll with the
   // number of runs out.

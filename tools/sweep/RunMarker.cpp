@@ -11,8 +11,8 @@ void RunMarker::write(const boost::filesystem::path& folder) const {
   const boost::filesystem::path temporary = folder / (std::string(FILE_NAME) + ".tmp");
   {
     std::ofstream out(temporary.string(), std::ios::trunc);
-    out << "status=" << (ok ? "ok" : "failed") << "\nseconds=" << seconds
-        << "\nerror=" << boost::replace_all_copy(boost::replace_all_copy(error, "\r", " "), "\n", " ")
+    out << "status=" << (ok ? "ok" : "failed") << "\nseconds=" << seconds << "\nerror="
+        << boost::replace_all_copy(boost::replace_all_copy(error, "\r", " "), "\n", " ")
         << "\nend\n";
     if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
   }

@@ -16,7 +16,8 @@ class RunPool {
   // Starts the run's child; a run that cannot start is recorded by the callee, which returns -1.
   using Start = std::function<pid_t(std::size_t)>;
   // A child ended; `stopped` when the pool ended it because of an interruption.
-  using Finished = std::function<void(std::size_t run, int waitStatus, double seconds, bool stopped)>;
+  using Finished =
+      std::function<void(std::size_t run, int waitStatus, double seconds, bool stopped)>;
   // Called about every poll with the number of running children (progress displays).
   using Tick = std::function<void(std::size_t running)>;
 

@@ -35,7 +35,8 @@ pid_t Sweep::start(std::size_t run) const {
     const boost::filesystem::path& path = runFolder.path();
     std::vector<std::string> argv = {settings_.runner, "-C", path.string(),
                                      (path / RunFolder::SCRIPT).string()};
-    if (settings_.threads) argv.insert(argv.end(), {"--threads", std::to_string(*settings_.threads)});
+    if (settings_.threads)
+      argv.insert(argv.end(), {"--threads", std::to_string(*settings_.threads)});
     return ChildProcess::start(argv, (path / RunFolder::OUTPUT).string(),
                                (path / RunFolder::ERRORS).string());
   } catch (const std::exception& error) {

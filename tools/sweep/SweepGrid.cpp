@@ -23,8 +23,8 @@ void SweepGrid::add(const std::string& option) {
   const auto axis = std::find(normalKeys_.begin(), normalKeys_.end(), normal);
   if (axis == normalKeys_.end()) {
     if (variantCount() > MAX_VARIANTS / 2) {
-      throw std::invalid_argument("--vary " + key + ": more than " +
-                                  std::to_string(MAX_VARIANTS) + " variants");
+      throw std::invalid_argument("--vary " + key + ": more than " + std::to_string(MAX_VARIANTS) +
+                                  " variants");
     }
     keys_.push_back(boost::trim_copy(key));
     normalKeys_.push_back(normal);

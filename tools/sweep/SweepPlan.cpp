@@ -7,7 +7,8 @@ SweepPlan::SweepPlan(VariantScript script, SweepGrid grid, std::vector<unsigned>
   for (const std::string& key : grid_.keys()) {
     script_.check(key);
     if (!seeds.empty() && SweepGrid::normalKey(key) == "RANDOM_SEED") {
-      throw std::invalid_argument("--vary RANDOM_SEED cannot be combined with --seeds or --replicates");
+      throw std::invalid_argument(
+          "--vary RANDOM_SEED cannot be combined with --seeds or --replicates");
     }
   }
   for (std::size_t v = 1; v <= grid_.variantCount(); ++v) {

@@ -93,16 +93,17 @@ const VariantScript::Block* VariantScript::block(int number) const {
 }
 
 bool VariantScript::insideBlock(std::size_t line) const {
-  return std::any_of(blocks_.begin(), blocks_.end(), [line](const Block& b) {
-    return line > b.open && line < b.end;
-  });
+  return std::any_of(blocks_.begin(), blocks_.end(),
+                     [line](const Block& b) { return line > b.open && line < b.end; });
 }
 
 bool VariantScript::splitBlockKey(const std::string& key, int& number, std::string& blockKey) {
   const std::string::size_type dot = key.find('.');
   if (key.size() < 2 || key[0] != 'P' || dot == std::string::npos || dot < 2) return false;
   const std::string digits = key.substr(1, dot - 1);
-  if (!std::all_of(digits.begin(), digits.end(), ::isdigit) || digits.size() > 6) return false;
+  const bool numeric =
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!numeric || digits.size() > 6) return false;
   number = std::atoi(digits.c_str());
   blockKey = key.substr(dot + 1);
   return true;
@@ -115,7 +116,8 @@ void VariantScript::check(const std::string& given) const {
   if (splitBlockKey(key, number, blockKey)) {
     const Block* found = block(number);
     if (found == nullptr) {
-      throw std::invalid_argument("--vary " + given + ": the script declares no population or phage " +
+      throw std::invalid_argument("--vary " + given +
+                                  ": the script declares no population or phage " +
                                   std::to_string(number));
     }
     if (boost::starts_with(blockKey, "GENE_")) {
@@ -166,7 +168,8 @@ std::vector<std::string> VariantScript::with(const std::vector<Assignment>& assi
   std::vector<std::string> result;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const auto added = addedBefore.find(i);
-    if (added != addedBefore.end()) result.insert(result.end(), added->second.begin(), added->second.end());
+    if (added != addedBefore.end())
+      result.insert(result.end(), added->second.begin(), added->second.end());
     const auto replacement = replaced.find(i);
     result.push_back(replacement == replaced.end() ? lines_[i] : replacement->second);
   }
