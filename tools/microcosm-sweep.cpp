@@ -2,7 +2,6 @@
 // run a process of the plain runner in a folder of its own, and writes one summary table.
 #include <unistd.h>
 
-#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <thread>
@@ -12,6 +11,7 @@
 #include <boost/filesystem.hpp>
 
 #include "sweep/ChildProcess.h"
+#include "sweep/ProgressDisplay.h"
 #include "sweep/Interruption.h"
 #include "sweep/RunPool.h"
 #include "sweep/Sweep.h"
@@ -96,28 +96,6 @@ Sweep makeSweep(const Options& options, bool threadsAsked) {
   }
   return Sweep(std::move(plan), std::move(settings));
 }
-
-// The progress line, rewritten in place about twice a second, on a terminal only.
-class ProgressDisplay {
- public:
-  explicit ProgressDisplay(SweepProgress& progress)
-      : progress_(progress), shown_(isatty(fileno(stderr))) {}
-  void show(std::size_t running) {
-    const auto now = SweepProgress::Clock::now();
-    if (!shown_ || now - last_ < std::chrono::milliseconds(500)) return;
-    last_ = now;
-    std::fprintf(stderr, "\r%s   ", progress_.line(running, now).c_str());
-    std::fflush(stderr);
-  }
-  void close() {
-    if (shown_) std::fprintf(stderr, "\r%s   \n", progress_.line(0).c_str());
-  }
-
- private:
-  SweepProgress& progress_;
-  bool shown_;
-  SweepProgress::Clock::time_point last_{};
-};
 
 // What the sweep's folder held before this session ran anything.
 struct Before {
