@@ -1,12 +1,12 @@
 #include "sweep/RunPool.h"
 
 #include <sys/wait.h>
+#include <time.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <map>
-#include <thread>
 
 #include "sweep/Interruption.h"
 
@@ -14,8 +14,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often ended children are collected; short against any run's start-up time.
-constexpr std::chrono::milliseconds kPoll(20);
+// The longest wait between two looks at the children: an ending child or a signal cuts it short.
+constexpr long kPollNanoseconds = 100'000'000;
 // How long stopped children may take to end before they are killed.
 constexpr std::chrono::seconds kGrace(10);
 
@@ -37,10 +37,27 @@ void lose(std::map<pid_t, Child>& running, const RunPool::Finished& finished) {
   running.clear();
 }
 
+void onChildEnd(int) {}
+
+// A child's end interrupts the pause between two looks, so the next run starts at once.
+void wakeOnChildEnd() {
+  struct sigaction action {};
+  action.sa_handler = onChildEnd;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &action, nullptr);
+}
+
+void waitForChildOrSignal() {
+  const timespec interval{0, kPollNanoseconds};
+  nanosleep(&interval, nullptr);
+}
+
 }  // namespace
 
 void RunPool::run(const Next& next, const Start& start, const Finished& finished,
                   const Tick& tick) {
+  wakeOnChildEnd();
   std::map<pid_t, Child> running;
   bool exhausted = false;
   std::optional<Clock::time_point> stoppedAt;
@@ -79,6 +96,6 @@ void RunPool::run(const Next& next, const Start& start, const Finished& finished
       continue;
     }
     tick(running.size());
-    std::this_thread::sleep_for(kPoll);
+    waitForChildOrSignal();
   }
 }
