@@ -26,9 +26,9 @@ TEST(SweepPlan, RunsEveryVariantWithEverySeedInOrder) {
   ASSERT_EQ(plan.size(), 4u);
   const std::vector<std::string> names = {plan.run(0).name, plan.run(1).name, plan.run(2).name,
                                           plan.run(3).name};
-  EXPECT_EQ(names, (std::vector<std::string>{"1-3", "1-1", "2-3", "2-1"}));
-  EXPECT_EQ(plan.values(2), (std::vector<std::string>{"0.3"}));
-  EXPECT_EQ(plan.script(2),
+  EXPECT_EQ(names, (std::vector<std::string>{"1-1", "1-3", "2-1", "2-3"}));
+  EXPECT_EQ(plan.values(3), (std::vector<std::string>{"0.3"}));
+  EXPECT_EQ(plan.script(3),
             (Lines{"DECLARE", "FLOW = 0.3", "RANDOM_SEED = 3", "END DECLARE", "ITERATE = 1"}));
 }
 

@@ -1,5 +1,6 @@
 #include "sweep/SweepPlan.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 SweepPlan::SweepPlan(VariantScript script, SweepGrid grid, std::vector<unsigned> seeds)
@@ -11,6 +12,7 @@ SweepPlan::SweepPlan(VariantScript script, SweepGrid grid, std::vector<unsigned>
           "--vary RANDOM_SEED cannot be combined with --seeds or --replicates");
     }
   }
+  std::sort(seeds.begin(), seeds.end());
   for (std::size_t v = 1; v <= grid_.variantCount(); ++v) {
     const std::string variant = std::to_string(v);
     if (seeds.empty()) runs_.push_back({v, ownSeed(v - 1), variant + "-script", true});

@@ -15,8 +15,8 @@ struct PlannedRun {
   bool ownSeed;         // no seed given: the script keeps its own seed line, or none
 };
 
-// The runs of a sweep ordered by variant, then seed in the order given: every variant once per
-// seed, or once with the script's own seed when no seeds are given.
+// The runs of a sweep ordered by variant, then seed: every variant once per seed, or once with
+// the script's own seed when no seeds are given.
 class SweepPlan {
  public:
   // Throws std::invalid_argument when a varied key does not fit the script, or when seeds are
