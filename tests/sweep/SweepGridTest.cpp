@@ -59,7 +59,7 @@ TEST(SweepGrid, RefusesAProductBeyondTheBound) {
   SweepGrid g;
   for (int v = 0; v < 1000; ++v) g.add("A=" + std::to_string(v));
   for (int v = 0; v < 1000; ++v) g.add("B=" + std::to_string(v));
-  EXPECT_EQ(g.variantCount(), SweepGrid::MAX_VARIANTS);
+  EXPECT_EQ(g.variantCount(), SweepGrid::kMaxVariants);
   EXPECT_THROW(g.add("B=x"), std::invalid_argument);
   EXPECT_THROW(g.add("C=1"), std::invalid_argument);
 }

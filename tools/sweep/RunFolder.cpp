@@ -25,22 +25,22 @@ std::vector<std::string> readLines(const boost::filesystem::path& file) {
 }  // namespace
 
 bool RunFolder::holdsOtherRun(const std::vector<std::string>& script) const {
-  return marker().has_value() && readLines(path_ / SCRIPT) != script;
+  return marker().has_value() && readLines(path_ / kScript) != script;
 }
 
 void RunFolder::prepare(const std::vector<std::string>& script,
                         const std::optional<boost::filesystem::path>& plugins) const {
   boost::filesystem::remove_all(path_);
   boost::filesystem::create_directories(path_);
-  std::ofstream out((path_ / SCRIPT).string(), std::ios::trunc);
+  std::ofstream out((path_ / kScript).string(), std::ios::trunc);
   for (const std::string& line : script) out << line << '\n';
-  if (!out.flush()) throw std::runtime_error("cannot write " + (path_ / SCRIPT).string());
+  if (!out.flush()) throw std::runtime_error("cannot write " + (path_ / kScript).string());
   if (plugins) boost::filesystem::create_directory_symlink(*plugins, path_ / "plugin");
 }
 
 std::string RunFolder::lastErrorLine() const {
   std::string last;
-  for (const std::string& line : readLines(path_ / ERRORS)) {
+  for (const std::string& line : readLines(path_ / kErrors)) {
     // The runner's progress display rewrites its line with carriage returns.
     const std::string text = boost::trim_copy(line.substr(line.rfind('\r') + 1));
     if (!text.empty()) last = text;
@@ -51,7 +51,7 @@ std::string RunFolder::lastErrorLine() const {
 RunMarker RunFolder::record(int waitStatus, double seconds) const {
   RunMarker marker;
   marker.seconds = seconds;
-  if (waitStatus == RunPool::LOST_STATUS) {
+  if (waitStatus == RunPool::kLostStatus) {
     marker.error = "the runner's exit status was lost";
   } else if (!WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) != 0) {
     const std::string reason = lastErrorLine();

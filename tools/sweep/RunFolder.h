@@ -13,9 +13,9 @@
 // standard output and error, and the marker written when the run is complete.
 class RunFolder {
  public:
-  static constexpr const char* SCRIPT = "script.txt";
-  static constexpr const char* OUTPUT = "stdout.txt";
-  static constexpr const char* ERRORS = "stderr.txt";
+  static constexpr const char* kScript = "script.txt";
+  static constexpr const char* kOutput = "stdout.txt";
+  static constexpr const char* kErrors = "stderr.txt";
 
   explicit RunFolder(boost::filesystem::path path) : path_(std::move(path)) {}
 

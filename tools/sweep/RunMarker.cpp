@@ -8,7 +8,7 @@
 #include <boost/filesystem/operations.hpp>
 
 void RunMarker::write(const boost::filesystem::path& folder) const {
-  const boost::filesystem::path temporary = folder / (std::string(FILE_NAME) + ".tmp");
+  const boost::filesystem::path temporary = folder / (std::string(kFileName) + ".tmp");
   {
     std::ofstream out(temporary.string(), std::ios::trunc);
     out << "status=" << (ok ? "ok" : "failed") << "\nseconds=" << seconds << "\nerror="
@@ -16,11 +16,11 @@ void RunMarker::write(const boost::filesystem::path& folder) const {
         << "\nend\n";
     if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
   }
-  boost::filesystem::rename(temporary, folder / FILE_NAME);
+  boost::filesystem::rename(temporary, folder / kFileName);
 }
 
 std::optional<RunMarker> RunMarker::read(const boost::filesystem::path& folder) {
-  std::ifstream in((folder / FILE_NAME).string());
+  std::ifstream in((folder / kFileName).string());
   std::string status, seconds, error, end;
   if (!std::getline(in, status) || !std::getline(in, seconds) || !std::getline(in, error) ||
       !std::getline(in, end) || end != "end" || status.rfind("status=", 0) != 0 ||

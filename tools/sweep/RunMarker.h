@@ -9,7 +9,7 @@
 // files, so a run stopped at any point has none and is run again by a resumed sweep.
 class RunMarker {
  public:
-  static constexpr const char* FILE_NAME = "run.done";
+  static constexpr const char* kFileName = "run.done";
 
   bool ok = false;
   double seconds = 0;

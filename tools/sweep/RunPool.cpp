@@ -32,7 +32,7 @@ void signalAll(const std::map<pid_t, Child>& running, int signal) {
 void lose(std::map<pid_t, Child>& running, const RunPool::Finished& finished) {
   for (const auto& [pid, child] : running) {
     const std::chrono::duration<double> seconds = Clock::now() - child.started;
-    finished(child.run, RunPool::LOST_STATUS, seconds.count(), false);
+    finished(child.run, RunPool::kLostStatus, seconds.count(), false);
   }
   running.clear();
 }

@@ -22,7 +22,7 @@ class RunPool {
   using Tick = std::function<void(std::size_t running)>;
 
   // The wait status handed on for a child whose status could not be collected.
-  static constexpr int LOST_STATUS = -1;
+  static constexpr int kLostStatus = -1;
 
   explicit RunPool(unsigned slots) : slots_(slots == 0 ? 1 : slots) {}
 

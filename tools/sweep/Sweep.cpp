@@ -34,11 +34,11 @@ pid_t Sweep::start(std::size_t run) const {
     runFolder.prepare(plan_.script(run), settings_.plugins);
     const boost::filesystem::path& path = runFolder.path();
     std::vector<std::string> argv = {settings_.runner, "-C", path.string(),
-                                     (path / RunFolder::SCRIPT).string()};
+                                     (path / RunFolder::kScript).string()};
     if (settings_.threads)
       argv.insert(argv.end(), {"--threads", std::to_string(*settings_.threads)});
-    return ChildProcess::start(argv, (path / RunFolder::OUTPUT).string(),
-                               (path / RunFolder::ERRORS).string());
+    return ChildProcess::start(argv, (path / RunFolder::kOutput).string(),
+                               (path / RunFolder::kErrors).string());
   } catch (const std::exception& error) {
     runFolder.recordFailure(error.what());
     return -1;

@@ -22,8 +22,8 @@ void SweepGrid::add(const std::string& option) {
   const std::string normal = normalKey(key);
   const auto axis = std::find(normalKeys_.begin(), normalKeys_.end(), normal);
   if (axis == normalKeys_.end()) {
-    if (variantCount() > MAX_VARIANTS / 2) {
-      throw std::invalid_argument("--vary " + key + ": more than " + std::to_string(MAX_VARIANTS) +
+    if (variantCount() > kMaxVariants / 2) {
+      throw std::invalid_argument("--vary " + key + ": more than " + std::to_string(kMaxVariants) +
                                   " variants");
     }
     keys_.push_back(boost::trim_copy(key));
@@ -35,8 +35,8 @@ void SweepGrid::add(const std::string& option) {
   if (std::find(values.begin(), values.end(), value) != values.end()) {
     throw std::invalid_argument("--vary " + key + "=" + value + " is given twice");
   }
-  if (variantCount() / values.size() * (values.size() + 1) > MAX_VARIANTS) {
-    throw std::invalid_argument("--vary " + key + ": more than " + std::to_string(MAX_VARIANTS) +
+  if (variantCount() / values.size() * (values.size() + 1) > kMaxVariants) {
+    throw std::invalid_argument("--vary " + key + ": more than " + std::to_string(kMaxVariants) +
                                 " variants");
   }
   values.push_back(value);

@@ -16,11 +16,11 @@ struct Assignment {
 class SweepGrid {
  public:
   // Upper bound of the product: more variants would not fit any machine's run time.
-  static constexpr std::size_t MAX_VARIANTS = 1000000;
+  static constexpr std::size_t kMaxVariants = 1000000;
 
   // Adds "KEY=VALUE"; keys compare case-insensitively. Throws std::invalid_argument when the
   // text has no key or no '=', when the value repeats one of its axis or holds a line break, or
-  // when the product would exceed MAX_VARIANTS.
+  // when the product would exceed kMaxVariants.
   void add(const std::string& option);
 
   // Keys as first given, one per axis.
