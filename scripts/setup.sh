@@ -3,7 +3,7 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-PACKAGES=(cmake g++ make libboost-dev libboost-filesystem-dev libcli11-dev libgtest-dev
+PACKAGES=(cmake g++ make libboost-dev libcli11-dev libgtest-dev
           libbenchmark-dev openjdk-17-jdk-headless libopenmpi-dev openmpi-bin)
 
 install_missing_packages() {
