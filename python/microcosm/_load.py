@@ -7,7 +7,11 @@ from ._result import Run
 from ._tables import events_frame, gene_label, seed_in_log, series_frame, spectra_frame
 
 _SPECTRA_FILE = re.compile(r"^spectra\.pop(\d+)\.txt$")
-_GENE_NAME = re.compile(r"^(PS|N|S|Immune |Virus )(\d+)$")
+# The library names genes after their substrate (N0, S1; PS0 for production), "Immune 0" and
+# "Virus 0"; a copied production gene gains another leading P, and a transferred gene is named
+# "Type <kind>, sub <number> ...".
+_GENE_NAME = re.compile(r"^P*?(PS|N|S|Immune |Virus )(\d+)$")
+_TRANSFERRED_GENE = re.compile(r"^P*Type ([0-4]), sub (\d+)\b")
 _GENE_KINDS = {"N": 0, "S": 1, "PS": 2, "Immune ": 3, "Virus ": 4}
 _ITERATION_LINE = re.compile(r"^Iter (\d+)\t(.*)$")
 
@@ -99,7 +103,10 @@ def _alleles(gene_map):
 
 def _gene_label_of(name):
     match = _GENE_NAME.match(name)
-    if match is None:
-        return name
-    return gene_label(_GENE_KINDS[match.group(1)], int(match.group(2)))
+    if match is not None:
+        return gene_label(_GENE_KINDS[match.group(1)], int(match.group(2)))
+    match = _TRANSFERRED_GENE.match(name)
+    if match is not None:
+        return gene_label(int(match.group(1)), int(match.group(2)))
+    return name
 

@@ -27,9 +27,10 @@ def plot_run(run, path=None):
     with matplotlib.rc_context({"font.size": _FONT_SIZE}):
         figure = Figure(figsize=(12, 5.6 + 1.7 * rows), layout="constrained")
         top, bottom = figure.subfigures(2, 1, height_ratios=[5.6, max(1.7 * rows, 0.01)])
-        sizes_axes, substrate_axes = top.subplots(2, 1, sharex=True, height_ratios=[3.2, 2.4])
-        _plot_sizes(sizes_axes, run, colours)
-        _plot_substrates(substrate_axes, run)
+        axes = top.subplot_mosaic([["sizes", "sizes"], ["ns", "ss"]], height_ratios=[3.2, 2.4])
+        _plot_sizes(axes["sizes"], run, colours)
+        _plot_substrates(axes["ns"], run.ns, "Nonspecific substrates (inflow)")
+        _plot_substrates(axes["ss"], run.ss, "Specific substrates (produced)")
         if rows:
             _plot_spectra(bottom, run, populations, colours, rows)
         if path is not None:
@@ -43,6 +44,12 @@ def _colours(count):
     if count <= 20:
         return [colormaps["tab20"](k) for k in range(count)]
     return [colormaps["turbo"](k / (count - 1)) for k in range(count)]
+
+
+def _darker(colour):
+    """Pale line colours are too light for text."""
+    red, green, blue, alpha = mcolors.to_rgba(colour)
+    return (0.7 * red, 0.7 * green, 0.7 * blue, alpha)
 
 
 def _legend_outside(axes, entries):
@@ -68,25 +75,22 @@ def _plot_sizes(axes, run, colours):
     _legend_outside(axes, run.sizes.shape[1] + bool(event_iterations))
 
 
-def _plot_substrates(axes, run):
-    series = [(run.ns, "-"), (run.ss, "--")]
-    colours = _colours(run.ns.shape[1] + run.ss.shape[1])
-    k = 0
-    for frame, style in series:
-        for name in frame.columns:
-            axes.plot(frame.index, frame[name], linestyle=style, color=colours[k], label=name,
-                      linewidth=1.3)
-            k += 1
-    values = np.concatenate([run.ns.to_numpy().ravel(), run.ss.to_numpy().ravel()])
+def _plot_substrates(axes, frame, title):
+    for colour, name in zip(_colours(frame.shape[1]), frame.columns):
+        axes.plot(frame.index, frame[name], color=colour, label=name, linewidth=1.3)
+    values = frame.to_numpy().ravel()
     finite = values[np.isfinite(values)]
     if finite.size and finite.min() > 0 and finite.max() / finite.min() > 1e3:
         axes.set_yscale("log")
     axes.set_ylabel("concentration")
     axes.set_xlabel("iteration")
-    axes.set_title("Substrate concentrations in the vessel (NS solid, SS dashed)", loc="left")
+    axes.set_title(title, loc="left")
     axes.grid(True, alpha=0.3)
-    if k:
-        _legend_outside(axes, k)
+    if frame.shape[1]:
+        _legend_outside(axes, frame.shape[1])
+    else:
+        axes.text(0.5, 0.5, "none", transform=axes.transAxes, ha="center", va="center",
+                  color="0.5")
 
 
 def _allele_norm(alleles):
@@ -114,7 +118,8 @@ def _plot_spectra(figure, run, populations, colours, rows):
             continue
         name = populations[k]
         _plot_population_spectra(axes, by_population.get(name), norm, colour_map)
-        axes.set_title(name, loc="left", color=colours[k], fontweight="bold", fontsize="medium")
+        axes.set_title(name, loc="left", color=_darker(colours[k]), fontweight="bold",
+                       fontsize="medium")
         axes.set_xlim(0, last)
         if k // columns == rows - 1 or k + columns >= len(populations):
             axes.set_xlabel("iteration")
