@@ -47,6 +47,7 @@ py::dict recordOf(const ScriptRun& run) {
   record["spectra"] = spectraOf(processor->spectra());
   record["codes"] = processor->populationCodes();
   record["seed"] = processor->usedSeed();
+  record["unwritable_files"] = processor->getReport().unwritableFiles;
   return record;
 }
 

@@ -2,6 +2,8 @@
 
 #include <clocale>
 #include <exception>
+#include <iostream>
+#include <sstream>
 
 #include "WorkingDirectory.h"
 #include "control/Settings.h"
@@ -30,13 +32,32 @@ void ScriptRun::execute() {
 void ScriptRun::runScript() {
   const WorkingDirectory inWorkdir(request_.workdir);
   prepareParameters();
-  // Built in the working directory: it looks for plug-ins there.
-  processor_ = std::make_unique<RecordingProcessor>(request_.seed);
+  processor_ = constructQuietly();
   if (request_.scriptFile) {
     processor_->processFileScript(*request_.scriptFile);
   } else {
     processor_->processScript(request_.lines);
   }
+}
+
+// Built in the working directory, where it looks for plug-ins. The plug-in scan's messages reach
+// the standard error stream; the processor's construction line is left out.
+std::unique_ptr<RecordingProcessor> ScriptRun::constructQuietly() const {
+  std::ostringstream messages;
+  std::streambuf* previous = std::cerr.rdbuf(messages.rdbuf());
+  std::unique_ptr<RecordingProcessor> processor;
+  try {
+    processor = std::make_unique<RecordingProcessor>(request_.seed);
+  } catch (...) {
+    std::cerr.rdbuf(previous);
+    throw;
+  }
+  std::cerr.rdbuf(previous);
+  std::istringstream lines(messages.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line != "CONSTR") std::cerr << line << '\n';
+  }
+  return processor;
 }
 
 // The substrate lines of earlier runs are a record, not a parameter: the run's dump.substr.txt

@@ -38,6 +38,7 @@ class ScriptRun {
 
  private:
   void prepareParameters() const;
+  std::unique_ptr<RecordingProcessor> constructQuietly() const;
   void runScript();
 
   Request request_;

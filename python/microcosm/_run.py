@@ -2,6 +2,7 @@
 
 import os
 import tempfile
+import warnings
 from pathlib import Path
 
 from . import _core
@@ -46,6 +47,9 @@ def run(script=None, *, lines=None, workdir=None, seed=None, threads=None,
     folder = _workdir_of(workdir)
     record = _core.run(script_file, script_lines, str(folder), seed, threads, inherit_settings)
     result = _run_of(record, folder) if "sizes" in record else None
+    if record.get("unwritable_files"):
+        warnings.warn(f"the run could not write {', '.join(record['unwritable_files'])} in "
+                      f"{folder}; the tables are complete", RuntimeWarning, stacklevel=2)
     if record["error"] is not None:
         raise RunError(f"the run failed: {record['error']} (see {folder / 'log.txt'})", result)
     if result is None or result.sizes.empty:

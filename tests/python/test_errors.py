@@ -69,6 +69,13 @@ def test_bad_arguments_are_refused_before_anything_runs(arguments, error, messag
         microcosm.run(**arguments)
 
 
+def test_a_result_file_that_cannot_be_written_is_named_in_a_warning(tmp_path):
+    (tmp_path / "events.txt").mkdir()
+    with pytest.warns(RuntimeWarning, match="could not write events.txt"):
+        result = microcosm.run(SCRIPT, workdir=tmp_path)
+    assert len(result.sizes) == 201
+
+
 def test_missing_script_and_unusable_workdir(tmp_path):
     with pytest.raises(FileNotFoundError, match="no script file"):
         microcosm.run(tmp_path / "missing.txt")

@@ -1,6 +1,8 @@
 """microcosm.run gives what the runner gives, and load reads it back."""
 
 import math
+import os
+import subprocess
 
 import numpy as np
 import pandas as pd
@@ -106,3 +108,10 @@ def test_a_late_population_is_nan_before_it_appears(tmp_path):
     assert list(result.spectra.loc[result.spectra.population == "P2", "gene"].unique()) == ["V1"]
     assert result.events["text"].str.contains("Virus 0 of size").any()
     assert np.isfinite(result.sizes["P1"]).all()
+
+
+def test_the_runner_help_lists_the_strategy_names(runner):
+    shown = subprocess.run([os.environ["MICROCOSM_RUNNER"], "--help"], capture_output=True,
+                           text=True, check=True).stdout
+    assert "INCREASER, default SYMBIOTIC): HILL_1_3, HILL_1_3_P, INH," in shown
+    assert "LIEBIG, LIEBIG_P" in shown and "SYNTHESIZER, default SIMPLE): SIMPLE" in shown
