@@ -68,6 +68,7 @@ def _plot_sizes(axes, run, colours):
                      alpha=0.8 if len(event_iterations) < 50 else 0.35,
                      label=f"event ({len(run.events)})" if k == 0 else None, zorder=0)
     axes.set_ylabel("population size (cells, phages)")
+    axes.set_xlabel("iteration")
     count = run.sizes.shape[1]
     axes.set_title(f"Population sizes: {count} population{'' if count == 1 else 's'}, "
                    f"{max(len(run.sizes) - 1, 0)} iterations", loc="left")

@@ -70,13 +70,16 @@ def _script_of(script, lines):
         return str(path), []
     if isinstance(lines, (str, bytes)) or not hasattr(lines, "__iter__"):
         raise TypeError("lines must be a list of strings (one per script line)")
-    lines = list(lines)
+    checked = []
     for number, line in enumerate(lines):
         if not isinstance(line, str):
             raise TypeError(f"lines[{number}] is a {type(line).__name__}, not a string")
+        # Lines split off a file with CR LF line ends keep their CR, as the runner drops it.
+        line = line[:-1] if line.endswith("\r") else line
         if "\n" in line or "\r" in line or "\0" in line:
             raise ValueError(f"lines[{number}] holds a line break or NUL; give one line each")
-    return None, lines
+        checked.append(line)
+    return None, checked
 
 
 def _check_integer(name, value, low, high):

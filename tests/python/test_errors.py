@@ -56,6 +56,7 @@ def test_a_script_without_a_model_raises_run_error(tmp_path, lines, reason):
     ({"lines": "DECLARE"}, TypeError, "list of strings"),
     ({"lines": ["DECLARE", 5]}, TypeError, r"lines\[1\] is a int"),
     ({"lines": ["DECLARE\nEND DECLARE"]}, ValueError, "line break"),
+    ({"lines": ["DECLARE", "SIZE = 1\r\r"]}, ValueError, r"lines\[1\] holds a line break"),
     ({"script": SCRIPT, "seed": -1}, ValueError, "seed must lie between 0 and 4294967295"),
     ({"script": SCRIPT, "seed": 2**32}, ValueError, "seed must lie between"),
     ({"script": SCRIPT, "seed": 1.5}, TypeError, "seed must be an integer"),
@@ -74,6 +75,13 @@ def test_a_result_file_that_cannot_be_written_is_named_in_a_warning(tmp_path):
     with pytest.warns(RuntimeWarning, match="could not write events.txt"):
         result = microcosm.run(SCRIPT, workdir=tmp_path)
     assert len(result.sizes) == 201
+
+
+def test_lines_of_a_crlf_file_run_as_the_file_does(tmp_path):
+    crlf = SCRIPT.read_text().replace("\n", "\r\n")
+    from_lines = microcosm.run(lines=crlf.split("\n"), workdir=tmp_path / "lines")
+    from_file = microcosm.run(SCRIPT, workdir=tmp_path / "file")
+    assert from_lines.sizes.equals(from_file.sizes)
 
 
 def test_missing_script_and_unusable_workdir(tmp_path):
