@@ -30,9 +30,8 @@ def test_every_run_starts_from_the_defaults(runner, tmp_path):
 
 def test_inherited_settings_carry_the_previous_scripts_values(runner, tmp_path):
     microcosm.run(SETS_PARAMETERS, workdir=tmp_path / "first")
-    unset = _with_line(tmp_path, SETS_PARAMETERS, "", "copy.txt")
-    text = unset.read_text().replace("MUT_DENSITY = 1e6", "")
-    unset.write_text(text)
+    unset = tmp_path / "unset.txt"
+    unset.write_text(SETS_PARAMETERS.read_text().replace("MUT_DENSITY = 1e6\n", ""))
     inherited = microcosm.run(unset, workdir=tmp_path / "inherited", inherit_settings=True)
     expected = runner(SETS_PARAMETERS, tmp_path / "runner")
     assert result_files(inherited.workdir) == result_files(expected)
