@@ -48,7 +48,9 @@ def _text(path):
 
 
 def _lines(path):
-    return [line for line in _text(path).split("\n") if line]
+    """The lines of a file; a line may be empty (a size line of a run without populations)."""
+    text = _text(path)
+    return text.removesuffix("\n").split("\n") if text else []
 
 
 def _numbers(fields):

@@ -53,6 +53,8 @@ def _darker(colour):
 
 
 def _legend_outside(axes, entries):
+    if not entries:
+        return
     axes.legend(loc="upper left", bbox_to_anchor=(1.005, 1.0), frameon=False,
                 ncol=1 if entries <= 12 else 2, fontsize="small", borderaxespad=0.0)
 

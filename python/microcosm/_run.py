@@ -5,9 +5,11 @@ import tempfile
 import warnings
 from pathlib import Path
 
+import numpy as np
+
 from . import _core
 from ._result import Run
-from ._tables import events_frame, gene_label, series_frame, spectra_frame
+from ._tables import events_frame, gene_label, labelled, series_frame, spectra_frame
 
 RunInProgressError = _core.RunInProgressError
 
@@ -52,7 +54,7 @@ def run(script=None, *, lines=None, workdir=None, seed=None, threads=None,
                       f"{folder}; the tables are complete", RuntimeWarning, stacklevel=2)
     if record["error"] is not None:
         raise RunError(f"the run failed: {record['error']} (see {folder / 'log.txt'})", result)
-    if result is None or result.sizes.empty:
+    if result is None or len(result.sizes.index) == 0:
         raise RunError("the script has no complete declaration section (DECLARE ... END "
                        f"DECLARE); nothing was run (see {folder})", result)
     return result
@@ -105,7 +107,8 @@ def _workdir_of(workdir):
 
 def _run_of(record, folder):
     spectra = record["spectra"]
-    genes = [gene_label(t, n) for t, n in zip(spectra["gene_type"], spectra["gene_number"])]
+    genes = labelled(np.column_stack([spectra["gene_type"], spectra["gene_number"]]),
+                     gene_label)
     log_file = folder / "log.txt"
     return Run(
         sizes=series_frame(record["sizes"], "P"),

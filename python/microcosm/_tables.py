@@ -51,12 +51,22 @@ def events_frame(lines):
 SPECTRA_COLUMNS = ["iteration", "population", "gene", "allele", "frequency"]
 
 
+def labelled(keys, label):
+    """label(key) for every key, computed once per distinct key (tables have many rows)."""
+    keys = np.asarray(keys)
+    if keys.size == 0:
+        return np.array([], dtype=object)
+    distinct, positions = np.unique(keys, return_inverse=True, axis=0)
+    names = np.array([label(*np.atleast_1d(key).tolist()) for key in distinct], dtype=object)
+    return names[positions]
+
+
 def spectra_frame(iterations, populations, genes, alleles, frequencies):
     """The long table of allele frequencies; populations by number from 0, genes as labels."""
     return pd.DataFrame({
         "iteration": np.asarray(iterations, dtype="int64"),
-        "population": [population_label(k) for k in populations],
-        "gene": list(genes),
+        "population": labelled(populations, population_label),
+        "gene": np.asarray(genes, dtype=object),
         "allele": np.asarray(alleles, dtype="float64"),
         "frequency": np.asarray(frequencies, dtype="float64"),
     }, columns=SPECTRA_COLUMNS)

@@ -110,6 +110,16 @@ def test_a_late_population_is_nan_before_it_appears(tmp_path):
     assert np.isfinite(result.sizes["P1"]).all()
 
 
+def test_a_run_without_populations_has_its_time_points_and_no_columns(tmp_path):
+    result = microcosm.run(lines=["DECLARE", "END DECLARE", "ITERATE = 2"], workdir=tmp_path)
+    loaded = microcosm.load(tmp_path)
+    for run in (result, loaded):
+        assert list(run.sizes.index) == [0, 1, 2] and run.sizes.shape[1] == 0
+        assert run.spectra.empty
+    assert "the substrate set is undefined" in result.log
+    result.plot(tmp_path / "empty.png")
+
+
 def test_the_runner_help_lists_the_strategy_names(runner):
     shown = subprocess.run([os.environ["MICROCOSM_RUNNER"], "--help"], capture_output=True,
                            text=True, check=True).stdout
