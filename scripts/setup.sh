@@ -4,7 +4,7 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PACKAGES=(cmake g++ make libboost-dev libboost-filesystem-dev libcli11-dev libgtest-dev
-          libbenchmark-dev openjdk-17-jdk-headless
+          libbenchmark-dev openjdk-17-jdk-headless libopenmpi-dev openmpi-bin
           pybind11-dev python3-dev python3-numpy python3-pandas python3-matplotlib python3-pytest)
 
 install_missing_packages() {
@@ -21,11 +21,13 @@ install_missing_packages() {
 }
 
 # Builds into build/, or build-sanitize/ when MICROCOSM_SANITIZE=ON; prints the folder.
+# Arguments name the targets to build (default: everything).
 build_microcosm() {
-  local sanitize=${MICROCOSM_SANITIZE:-OFF} dir="$ROOT/build"
+  local sanitize=${MICROCOSM_SANITIZE:-OFF} dir="$ROOT/build" targets=()
   [ "$sanitize" = ON ] && dir="$ROOT/build-sanitize"
+  for target in "$@"; do targets+=(--target "$target"); done
   cmake -S "$ROOT" -B "$dir" -DMICROCOSM_SANITIZE="$sanitize" >&2
-  cmake --build "$dir" -j"$(nproc)" >&2
+  cmake --build "$dir" -j"$(nproc)" "${targets[@]}" >&2
   echo "$dir"
 }
 

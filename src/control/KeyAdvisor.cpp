@@ -33,6 +33,14 @@ std::string KeyAdvisor::closest(const std::string& key, const std::vector<std::s
       bestDistance = distance;
     }
   }
+  if (!best.empty()) return best;
+  // A known key with something appended (FLOWRATE for FLOW); short keys such as P would match
+  // too much.
+  for (const std::string& candidate : known) {
+    if (candidate.size() >= 4 && key.rfind(candidate, 0) == 0 && candidate.size() > best.size()) {
+      best = candidate;
+    }
+  }
   return best;
 }
 

@@ -7,14 +7,15 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include "control/EventProbability.h"
 #include "control/GeneticEvents.h"
 #include "control/ScriptLine.h"
 #include "control/Settings.h"
 #include "control/StreamRedirection.h"
+#include "genetics/StochasticUtils.h"
 #include "populations/PolymorphPopulation.h"
 #include "strategies/synthesis/SynthesisStrategies.h"
 #include "strategies/trophic/IncreasersCollection.h"
@@ -115,7 +116,7 @@ void MiraProcessor::runSections(std::size_t declareLine) {
   seedRandomGenerator();
   iteration = 0;
   for (; index < scriptLines.size(); ++index) {
-    currentLine = index;
+    currentLine = static_cast<unsigned int>(index);
     parseScriptCalcLine(index);
   }
 }
@@ -124,9 +125,11 @@ void MiraProcessor::runSections(std::size_t declareLine) {
 // and no commands.
 bool MiraProcessor::runDeclarations(std::size_t& index) {
   for (; index < scriptLines.size(); ++index) {
-    currentLine = index;
+    currentLine = static_cast<unsigned int>(index);
     if (ScriptLine::isStructuralLine(scriptLines[index], "END DECLARE")) {
-      if (!isSSetReady()) reportSubstratesUndefined();
+      if (!isSSetReady() && (sSetTraits != 0 || populationBeforeSubstrates)) {
+        reportSubstratesUndefined();
+      }
       initialization();
       assignStateTables();
       ++index;
@@ -137,7 +140,8 @@ bool MiraProcessor::runDeclarations(std::size_t& index) {
   return false;
 }
 
-// Without the substrate set no population could be declared: name what the script left out.
+// A script that began the substrate set or declared populations without it cannot have meant
+// to leave it undefined: name what it left out.
 void MiraProcessor::reportSubstratesUndefined() const {
   static const std::pair<unsigned int, const char*> kTraitKeys[] = {
       {1, "NONSPECIFIC"}, {2, "SPECIFIC"}, {4, "VOLUME"}, {8, "SUBSTRATES_NS"},
@@ -156,7 +160,7 @@ void MiraProcessor::reportSubstratesUndefined() const {
 void MiraProcessor::seedRandomGenerator() const {
   const unsigned int seed =
       randomSeedGiven ? randomSeed : static_cast<unsigned int>(std::time(nullptr));
-  std::srand(seed);
+  StochasticUtils::seed(seed);
   std::cerr << "Random seed: " << seed << std::endl;
 }
 
@@ -266,10 +270,10 @@ void MiraProcessor::stochasticProcess(int n) {
   for (int i = 0; i < n; ++i) {
     // The draw order is part of what a seed reproduces.
     const bool mutate =
-        mutProbability != 0 && EventProbability::fires(mutProbability, std::rand(), false);
-    const int hgtDraw = std::rand();
+        mutProbability != 0 && EventProbability::fires(mutProbability, StochasticUtils::draw(), false);
+    const int hgtDraw = StochasticUtils::draw();
     const bool lose = geneLossProbability != 0 &&
-                      EventProbability::fires(geneLossProbability, std::rand(), false);
+                      EventProbability::fires(geneLossProbability, StochasticUtils::draw(), false);
     if (mutate) stochasticMutation();
     if (EventProbability::fires(hgtProbability, hgtDraw, true)) generateStochasticHGT();
     if (lose) generateStochasticGeneLoss();
@@ -285,12 +289,12 @@ void MiraProcessor::stochasticProcess(int n) {
 void MiraProcessor::stochasticMutation() {
   if (populations.size() == 0) return;
   PolymorphPopulation* population =
-      populations.getPopulation(std::rand() % static_cast<int>(populations.size()));
-  const GeneType type = static_cast<GeneType>(std::rand() % 3);
+      populations.getPopulation(StochasticUtils::draw() % static_cast<int>(populations.size()));
+  const GeneType type = static_cast<GeneType>(StochasticUtils::draw() % 3);
   PopulationGenome& genome = population->genome;
   const int genes = genome.getNumOfGenes(type);
   if (genes == 0) return;
-  const GeneticSpectrumVector& spectrum = genome.getSpectrumRaw(type, std::rand() % genes);
+  const GeneticSpectrumVector& spectrum = genome.getSpectrumRaw(type, StochasticUtils::draw() % genes);
   const float to = spectrum.getAlleleFromDistribution(uniformDraw());
   const float from = spectrum.getQuantile(uniformDraw());
   float rate = static_cast<float>(Settings::POPULATION_MIN_SIZE * Settings::MUTATION_DENSITY /
@@ -301,17 +305,21 @@ void MiraProcessor::stochasticMutation() {
 
 // A uniform number in [0, 1) in steps of 2^-31.
 float MiraProcessor::uniformDraw() {
-  return static_cast<float>(std::rand() % 2147483647) * 4.656613e-10f;
+  return static_cast<float>(StochasticUtils::draw() % 2147483647) * 4.656613e-10f;
 }
 
 void MiraProcessor::generateStochasticHGT() {
-  GeneticEvents(populations, history, iteration)
+  geneticEvents()
       .stochasticHGT({hgtNsProbability, hgtSsProbability, hgtSpProbability});
 }
 
 void MiraProcessor::generateStochasticGeneLoss() {
-  GeneticEvents(populations, history, iteration)
+  geneticEvents()
       .stochasticGeneLoss({geneLossNsProbability, geneLossSsProbability, geneLossSpProbability});
+}
+
+GeneticEvents MiraProcessor::geneticEvents() {
+  return GeneticEvents(populations, history, iteration, currentLine);
 }
 
 PopulationSet MiraProcessor::getPopulationSet() const { return populations; }
@@ -335,6 +343,7 @@ void MiraProcessor::resetRunState() {
   nsPatternStart.clear();
   nsPatternPeriod.clear();
   sSetTraits = 0;
+  populationBeforeSubstrates = false;
   randomSeed = 0;
   randomSeedGiven = false;
   report = RunReport();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MicrocosmExport.h"
+#include "control/GeneticEvents.h"
 #include "control/KeyAdvisor.h"
 #include "control/MiraHistory.h"
 #include "control/RunReport.h"
@@ -136,6 +137,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   Table* capturedSSTable = nullptr;
   Table* synthesizedTable = nullptr;
   unsigned int sSetTraits = 0;
+  bool populationBeforeSubstrates = false;  // a POPULATION line came before the substrate set
   // Seed of the random generator (script key RANDOM_SEED); from the clock when not given.
   unsigned int randomSeed = 0;
   bool randomSeedGiven = false;
@@ -152,7 +154,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   static const ParameterTable& parameterTable();
 
   KeyAdvisor keyAdvisor;
-  std::size_t currentLine = 0;  // the script line being run, for the message of a failed run
+  unsigned int currentLine = 0;  // the script line being run, which messages name
 
   static void initRegistries();
   // Everything but the caller's tables and listener belongs to one script.
@@ -167,6 +169,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   bool stateTablesFit() const;
   void applyNsPatterns();
   void stochasticMutation();
+  GeneticEvents geneticEvents();
   static float uniformDraw();
   void reportFailure(const std::string& what) const;
   bool readBlock(PopulationDeclaration& block, unsigned int& index, bool phage);

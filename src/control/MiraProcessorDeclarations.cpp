@@ -9,6 +9,7 @@
 #include <boost/algorithm/string.hpp>
 
 #include "control/PopulationDeclaration.h"
+#include "control/ScriptCommand.h"
 #include "control/ScriptLine.h"
 #include "control/ScriptNumber.h"
 #include "control/Settings.h"
@@ -236,6 +237,12 @@ void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int inde
   if (target == targets.end()) {
     const std::vector<std::string> blockKeys = PopulationDeclaration::keys();
     if (std::find(blockKeys.begin(), blockKeys.end(), line.key) != blockKeys.end()) return;
+    if (ScriptCommand::fromKey(line.key) != ScriptCommand::UNKNOWN) {
+      std::cerr << "Warning! Script line " << index << ": " << line.key
+                << " is a command; commands run only after END DECLARE (line ignored)"
+                << std::endl;
+      return;
+    }
     return keyAdvisor.warnUnknown(index, line.key, "key", declarationKeys());
   }
   if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
@@ -315,6 +322,11 @@ void MiraProcessor::readConcentrationList(const ScriptLine& line, unsigned int i
   if (!line.value.empty()) {
     boost::split(tokens, line.value, boost::is_any_of(","), boost::token_compress_on);
   }
+  // A lone 0 is the natural way to write the concentrations of no substrates.
+  float zero = 1;
+  if (target.empty() && tokens.size() == 1 && ScriptNumber::readFloat(tokens[0], zero) && zero == 0) {
+    return;
+  }
   for (std::size_t i = 0; i < tokens.size() && i < target.size(); ++i) {
     if (!ScriptNumber::readFloat(tokens[i], target[i])) {
       ScriptLine::warnUnreadable(index, line.key + " element " + std::to_string(i + 1), tokens[i]);
@@ -336,6 +348,7 @@ void MiraProcessor::rebuildSubstratesIfReady() {
 void MiraProcessor::declarePopulation(const ScriptLine& line, unsigned int index) {
   if (!isSSetReady()) {
     std::cerr << "Can't initialize population while Substrates Set is undefined." << std::endl;
+    populationBeforeSubstrates = true;
     return;
   }
   unsigned int blockIndex = index + 1;
