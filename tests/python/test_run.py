@@ -116,7 +116,7 @@ def test_a_run_without_populations_has_its_time_points_and_no_columns(tmp_path):
     for run in (result, loaded):
         assert list(run.sizes.index) == [0, 1, 2] and run.sizes.shape[1] == 0
         assert run.spectra.empty
-    assert "the substrate set is undefined" in result.log
+    assert result.events.empty and result.seed is not None
     result.plot(tmp_path / "empty.png")
 
 
