@@ -21,12 +21,14 @@ install_missing_packages() {
 }
 
 # Builds into build/, or build-sanitize/ when MICROCOSM_SANITIZE=ON; prints the folder.
+# MICROCOSM_WERROR=ON turns compiler warnings into errors.
 # Arguments name the targets to build (default: everything).
 build_microcosm() {
   local sanitize=${MICROCOSM_SANITIZE:-OFF} dir="$ROOT/build" targets=()
   [ "$sanitize" = ON ] && dir="$ROOT/build-sanitize"
   for target in "$@"; do targets+=(--target "$target"); done
-  cmake -S "$ROOT" -B "$dir" -DMICROCOSM_SANITIZE="$sanitize" >&2
+  cmake -S "$ROOT" -B "$dir" -DMICROCOSM_SANITIZE="$sanitize" \
+    -DMICROCOSM_WERROR="${MICROCOSM_WERROR:-OFF}" >&2
   cmake --build "$dir" -j"$(nproc)" "${targets[@]}" >&2
   echo "$dir"
 }

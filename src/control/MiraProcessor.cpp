@@ -57,6 +57,7 @@ void MiraProcessor::processScript() {
   const std::size_t declareLine = findStructuralLine("DECLARE", 0);
   if (declareLine == scriptLines.size()) {
     std::cerr << "Script error: no DECLARE line in the script" << std::endl;
+    report.outcome = RunReport::Outcome::kNoDeclare;
     return;
   }
   std::exception_ptr failure;
@@ -105,20 +106,27 @@ void MiraProcessor::checkWritten(std::ofstream& file, const std::string& name) {
   if (!file) report.unwritableFiles.push_back(name);
 }
 
-void MiraProcessor::reportFailure(const std::string& what) const {
+void MiraProcessor::reportFailure(const std::string& what) {
+  report.outcome = RunReport::Outcome::kFailed;
+  report.failedLine = currentLine;
+  report.failure = what;
   std::cerr << "Error! The run stopped at script line " << currentLine << " (iteration "
             << iteration << "): " << what << std::endl;
 }
 
 void MiraProcessor::runSections(std::size_t declareLine) {
   std::size_t index = declareLine + 1;
-  if (!runDeclarations(index)) return;
+  if (!runDeclarations(index)) {
+    report.outcome = RunReport::Outcome::kNoEndDeclare;
+    return;
+  }
   seedRandomGenerator();
   iteration = 0;
   for (; index < scriptLines.size(); ++index) {
     currentLine = static_cast<unsigned int>(index);
-    parseScriptCalcLine(index);
+    parseScriptCalcLine(static_cast<unsigned int>(index));
   }
+  report.outcome = RunReport::Outcome::kCompleted;
 }
 
 // Leaves `index` at the first command line; false when there is no END DECLARE, so no model
@@ -175,7 +183,7 @@ void MiraProcessor::initialization() {
                                               nsInflowConcentrations, volume);
   populations.setEnvironment(environment.get(), true);
   const std::size_t count = substrates.nsNumber;
-  nsPatternStart.assign(count, NO_PATTERN);
+  nsPatternStart.assign(count, kNoPattern);
   nsPatternConcentrations.assign(count, {});
   nsPatternDurations.assign(count, {});
   nsPatternPeriod.assign(count, 0);
@@ -255,7 +263,7 @@ void MiraProcessor::reportProgress(long done, long asked) const {
 // phase runs in unsigned 32-bit arithmetic from the iteration the pattern was set at.
 void MiraProcessor::applyNsPatterns() {
   for (std::size_t i = 0; i < nsPatternStart.size(); ++i) {
-    if (nsPatternStart[i] == NO_PATTERN || nsPatternPeriod[i] <= 0) continue;
+    if (nsPatternStart[i] == kNoPattern || nsPatternPeriod[i] <= 0) continue;
     const unsigned int phase = (static_cast<unsigned int>(iteration) - nsPatternStart[i]) %
                                static_cast<unsigned int>(nsPatternPeriod[i]);
     unsigned int entryStart = 0;

@@ -128,7 +128,7 @@ void MiraProcessor::setNonSpecificInflow(const std::string& value) {
 }
 
 void MiraProcessor::clearNsPattern(std::size_t substrate) {
-  nsPatternStart.at(substrate) = NO_PATTERN;
+  nsPatternStart.at(substrate) = kNoPattern;
   nsPatternConcentrations.at(substrate).clear();
   nsPatternDurations.at(substrate).clear();
   nsPatternPeriod.at(substrate) = 0;

@@ -35,7 +35,7 @@ TEST_F(Commands, SetNsChangesOneInflowAndEndsItsPattern) {
   run(commands({"NS_PATTERN = 2; CONCENTRATIONS: 1; DURATIONS: 5", "SET_NS = 2:0.5",
                 "SET_NSSC = 4:1", "SET_NSPEC_CONCENTRATION = 2", "SET_NS = 1:nan"}));
   EXPECT_EQ(inflow(), std::vector<float>({10, 0.5f, 30}));
-  EXPECT_EQ(processor->nsPatternStart[1], OpenProcessor::NO_PATTERN);
+  EXPECT_EQ(processor->nsPatternStart[1], OpenProcessor::kNoPattern);
   EXPECT_EQ(messages(),
             "Iter 0:\tNS Pattern added: substrate 2: [1, 5]\n"
             "Iter 0:\tNON SPECIFIC SUBSTRATE concentration became 0.5 (was 20)\n"

@@ -14,12 +14,12 @@
 #include "control/Settings.h"
 #include "environment/Environment.h"
 #include "genetics/StochasticUtils.h"
-#include "populations/Genomes.h"
 #include "populations/PolymorphPopulation.h"
 #include "populations/PopulationSet.h"
 #include "strategies/synthesis/SynthesisStrategies.h"
 #include "strategies/trophic/IncreasersCollection.h"
 #include "support/CerrCapture.h"
+#include "support/Genomes.h"
 #include "support/TempWorkDir.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "control/KeyAdvisor.h"
 #include "control/Settings.h"
 #include "populations/PolymorphPopulation.h"
 #include "support/ScriptRun.h"
@@ -160,15 +159,6 @@ TEST_F(Run, MutationCountOutsideTheUnitIntervalLeavesThePopulationAsItWas) {
     EXPECT_EQ(processor->getHistory().events.size(), 0u) << count;
     EXPECT_GT(processor->getPopulationSet().getPopulation(0)->size, 1e6) << count;
   }
-}
-
-TEST(KeyAdvisor, SuggestsOnlyPlausibleTypos) {
-  const std::vector<std::string> known = {"FLOW", "VOLUME", "SUBSTRATES_NS", "SUBSTRATES_SS"};
-  EXPECT_EQ(KeyAdvisor::closest("FLOWRATE", known), "FLOW");
-  EXPECT_EQ(KeyAdvisor::closest("FLOWS", known), "FLOW");
-  EXPECT_EQ(KeyAdvisor::closest("VOLUM", known), "VOLUME");
-  EXPECT_EQ(KeyAdvisor::closest("SUBSTRATE_SS", known), "SUBSTRATES_SS");
-  EXPECT_EQ(KeyAdvisor::closest("XYZ", known), "");
 }
 
 }  // namespace

@@ -410,7 +410,7 @@ TEST(SubstrateSet, DeclarationStartsWithNoTraitsAndInitialisationPreparesThePatt
 
   run(processor, concat(declaration(kSubstrates), {"END DECLARE"}));
   EXPECT_EQ(processor.nsPatternStart,
-            std::vector<unsigned int>(2, ProbeProcessor::NO_PATTERN));
+            std::vector<unsigned int>(2, ProbeProcessor::kNoPattern));
   EXPECT_EQ(processor.nsPatternStart[0], 4294967295u);
   EXPECT_EQ(processor.nsPatternPeriod, std::vector<int>({0, 0}));
   EXPECT_EQ(processor.nsPatternConcentrations.size(), 2u);

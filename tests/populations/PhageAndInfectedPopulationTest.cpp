@@ -8,11 +8,11 @@
 
 #include "environment/Environment.h"
 #include "genetics/StochasticUtils.h"
-#include "populations/Genomes.h"
 #include "populations/InfectedPolymorphPopulation.h"
 #include "populations/PhagePolymorphPopulation.h"
 #include "populations/PopulationSet.h"
 #include "support/CerrCapture.h"
+#include "support/Genomes.h"
 
 namespace {
 
