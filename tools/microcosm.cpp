@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <boost/algorithm/string/join.hpp>
@@ -15,6 +16,8 @@
 #include "control/MiraProcessorTextOut.h"
 #include "control/Settings.h"
 #include "populations/PolymorphPopulation.h"
+#include "strategies/synthesis/SynthesisStrategies.h"
+#include "strategies/trophic/IncreasersCollection.h"
 
 namespace {
 
@@ -40,6 +43,25 @@ Exit status: 0 success; 1 the run failed or the script has no complete declarati
 
 const char* const kResultFiles[] = {"popSize.txt", "log.txt",         "popCodes.txt",
                                     "events.txt",  "dump.substr.txt", "dump.txt"};
+
+template <typename Registry>
+std::string namesOf(const Registry& registry) {
+  std::vector<std::string> names;
+  for (const auto& entry : registry) names.push_back(entry.first);
+  return boost::algorithm::join(names, ", ");
+}
+
+// The strategy names a population can select in the current folder: the built-in ones and the
+// plug-ins found below it. Filled only when the help is shown.
+std::string strategyHelp() {
+  IncreasersCollection::initCollection();
+  SynthesisStrategies::initStrategies();
+  return "\nTrophic strategies (INCREASER, default " + IncreasersCollection::SYMBIOTIC +
+         "): " + namesOf(IncreasersCollection::increasersMap) +
+         ".\nSynthesis strategies (SYNTHESIZER, default SIMPLE): " +
+         namesOf(SynthesisStrategies::strategiesMap) +
+         ".\nThe model, every key and the result files: docs/guide.md in the source tree.";
+}
 
 // Exit statuses besides 0 (success) and CLI11's own for bad options.
 constexpr int kRunFailed = 1;
@@ -136,7 +158,7 @@ int statusOf(const RunReport& report, bool strict) {
 int main(int argc, char** argv) {
   CLI::App app{"microcosm: simulates a community of microbial populations in a chemostat.",
                "microcosm"};
-  app.footer(kScriptHelp);
+  app.footer([] { return kScriptHelp + strategyHelp(); });
   std::string directory = ".";
   std::string script;
   bool strict = false;
