@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,8 @@ struct OutcomeCase {
   RunReport::Outcome outcome;
   unsigned int failedLine;
 };
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 
 class Outcomes : public ::testing::TestWithParam<OutcomeCase> {};
 
