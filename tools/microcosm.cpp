@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
   app.add_option("-C,--directory", directory, "Working directory of the run (result files)")
       ->check(CLI::ExistingDirectory);
   app.add_option("script", script, "Script file to run")->required()->check(CLI::ExistingFile);
+  app.add_option("--threads", numberOfCores,
+                 "Threads for the growth step of the populations (0: every core)")
+      ->check(CLI::NonNegativeNumber)
+      ->default_str("0");
   CLI11_PARSE(app, argc, argv);
 
   const boost::filesystem::path scriptPath = boost::filesystem::absolute(script);

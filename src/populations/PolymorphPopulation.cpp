@@ -130,9 +130,11 @@ void PolymorphPopulation::reproduce(double) {
   if (secreted) processCapturedSubstrates();
 }
 
-void PolymorphPopulation::reproduceMPI(double total) {
-  if (processor) processor->processReproduction(this, total);
+void PolymorphPopulation::reproduceMPI(double total, std::ostream& messages) {
+  if (processor) processor->processReproduction(this, total, messages);
 }
+
+void PolymorphPopulation::reproduceMPI(double total) { reproduceMPI(total, std::cerr); }
 
 void PolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
                                               const std::vector<GeneticSpectrumVector>&, double,

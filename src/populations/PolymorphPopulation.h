@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,10 @@ class MICROCOSM_EXPORT PolymorphPopulation : public _PolymorphPopulation {
   virtual void secreteProducts();
   // `total` is the number of cells of the whole community; the base class does not use it.
   virtual void reproduce(double total);
-  // The genotype growth step; may run in parallel for different populations.
-  virtual void reproduceMPI(double total);
+  // The genotype growth step; may run in parallel for different populations. Its messages go
+  // to `messages`, or to std::cerr.
+  virtual void reproduceMPI(double total, std::ostream& messages);
+  void reproduceMPI(double total);
   // Merges of infected cells and of phage particles; a plain population refuses them.
   virtual void appendSubpopulation(const PopulationGenome& other, double addedSize,
                                    const std::vector<GeneticSpectrumVector>& otherPhageGenes,

@@ -28,7 +28,9 @@ PolymorphPopulationProcessor::PolymorphPopulationProcessor(std::string name)
     : increaserName(std::move(name)), increaser(IncreasersCollection::getInstance(increaserName)) {
   if (!increaser) {
     std::cerr << "No such increaser: " << increaserName << "\tno Processor has been created\n";
+    return;
   }
+  alleleTerms = AlleleTerms::forIncreaser(*increaser);
 }
 
 void PolymorphPopulationProcessor::setIncreaser(std::string name) {
@@ -37,14 +39,21 @@ void PolymorphPopulationProcessor::setIncreaser(std::string name) {
   if (!replacement) return;
   increaserName = std::move(name);
   increaser = std::move(replacement);
+  alleleTerms = AlleleTerms::forIncreaser(*increaser);
 }
 
-void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced, double) {
+void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced,
+                                                       double dt) {
+  processReproduction(reproduced, dt, std::cerr);
+}
+
+void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced, double,
+                                                       std::ostream& messages) {
   // A population this small neither grows nor changes its genome.
   if (reproduced->getPopulationSize() < Settings::POPULATION_MIN_SIZE) return;
   // Without a trophic strategy there is no growth to compute: the population stays as it is.
   if (!increaser) {
-    reportMissingIncreaser(*reproduced);
+    reportMissingIncreaser(*reproduced, messages);
     return;
   }
   population = reproduced;
@@ -55,17 +64,19 @@ void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* repr
   prodGeneCount = genome.getNumOfGenes(GENE_P);
   gatherAlleles(*reproduced);
   gatherCaptures(*reproduced);
+  combiningTerms = prepareAlleleTerms(*reproduced);
   const double newSize = runGenotypeLoop(*reproduced);
   reproduced->size = newSize;
   if (newSize >= Settings::POPULATION_MIN_SIZE) storeShares(*reproduced, newSize);
 }
 
 // Once per population: the step repeats every iteration and the log would fill with the line.
-void PolymorphPopulationProcessor::reportMissingIncreaser(const PolymorphPopulation& reproduced) {
+void PolymorphPopulationProcessor::reportMissingIncreaser(const PolymorphPopulation& reproduced,
+                                                          std::ostream& messages) {
   if (missingIncreaserReported) return;
   missingIncreaserReported = true;
-  std::cerr << "No increaser for population " << reproduced.popNumber + 1 << " (" << increaserName
-            << "): its size is kept unchanged\n";
+  messages << "No increaser for population " << reproduced.popNumber + 1 << " (" << increaserName
+           << "): its size is kept unchanged\n";
 }
 
 void PolymorphPopulationProcessor::gatherAlleles(PolymorphPopulation& reproduced) {
@@ -98,6 +109,23 @@ void PolymorphPopulationProcessor::gatherCaptures(const PolymorphPopulation& rep
   divideByCapacity(reproduced.capturedSS, reproduced.ssCapacityPerCell, scratch.ssCaptured);
 }
 
+bool PolymorphPopulationProcessor::prepareAlleleTerms(const PolymorphPopulation& reproduced) {
+  if (!alleleTerms || callIncreaserPerGenotype) return false;
+  AlleleTerms::Step step;
+  step.nsGeneCount = nsGeneCount;
+  step.ssGeneCount = ssGeneCount;
+  step.prodGeneCount = prodGeneCount;
+  step.alleleValues = &scratch.values;
+  step.firstAllele = &scratch.firstAllele;
+  step.geneSubstrates = &scratch.geneSubstrates;
+  step.nsCaptured = &scratch.nsCaptured;
+  step.ssCaptured = &scratch.ssCaptured;
+  step.deathRate = reproduced.deathRate;
+  step.flow = reproduced.flow;
+  step.populationSize = populationSize;
+  return alleleTerms->prepare(step);
+}
+
 double PolymorphPopulationProcessor::runGenotypeLoop(const PolymorphPopulation& reproduced) {
   const std::size_t genes = scratch.chosen.size();
   // A gene without alleles leaves no genotype to visit.
@@ -108,10 +136,8 @@ double PolymorphPopulationProcessor::runGenotypeLoop(const PolymorphPopulation& 
   chooseFrom(0);
   double total = 0.0;
   do {
-    const float cells = static_cast<float>(increaser->calculate(
-        genotypeSize(), nsGeneCount, ssGeneCount, prodGeneCount, scratch.genotypeAlleles,
-        scratch.geneSubstrates, scratch.nsCaptured, scratch.ssCaptured, reproduced.deathRate,
-        reproduced.flow, populationSize));
+    const float cells = static_cast<float>(
+        combiningTerms ? alleleTerms->result(genotypeSize()) : callIncreaser(reproduced));
     for (std::size_t g = 0; g < genes; ++g) {
       const std::size_t allele = scratch.firstAllele[g] + scratch.chosen[g];
       scratch.cells[allele] += cells;
@@ -127,7 +153,11 @@ void PolymorphPopulationProcessor::chooseFrom(std::size_t firstGene) {
   const std::size_t genes = scratch.chosen.size();
   for (std::size_t g = firstGene; g < genes; ++g) {
     const std::size_t allele = scratch.firstAllele[g] + scratch.chosen[g];
-    scratch.genotypeAlleles[g] = scratch.values[allele];
+    if (combiningTerms) {
+      alleleTerms->choose(g, allele);
+    } else {
+      scratch.genotypeAlleles[g] = scratch.values[allele];
+    }
     // The running product is rounded to float after every factor.
     if (g + 1 < genes) scratch.partialSize[g + 1] = scratch.partialSize[g] * scratch.shares[allele];
   }
@@ -154,6 +184,13 @@ double PolymorphPopulationProcessor::genotypeSize() const {
   // The last factor is rounded like the others only when there were others: a single gene's
   // genotype size is the exact product of the float population size and the share.
   return genes == 1 ? size : static_cast<float>(size);
+}
+
+double PolymorphPopulationProcessor::callIncreaser(const PolymorphPopulation& reproduced) {
+  return increaser->calculate(genotypeSize(), nsGeneCount, ssGeneCount, prodGeneCount,
+                              scratch.genotypeAlleles, scratch.geneSubstrates, scratch.nsCaptured,
+                              scratch.ssCaptured, reproduced.deathRate, reproduced.flow,
+                              populationSize);
 }
 
 void PolymorphPopulationProcessor::storeShares(PolymorphPopulation& reproduced, double newSize) {

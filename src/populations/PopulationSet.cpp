@@ -2,7 +2,10 @@
 
 #include <omp.h>
 
+#include <algorithm>
+#include <exception>
 #include <iostream>
+#include <sstream>
 
 #include "control/Settings.h"
 #include "environment/Environment.h"
@@ -98,10 +101,36 @@ void PopulationSet::secreteProductsAll() {
 // The growth steps touch only their own population and could run in parallel; they run on the
 // calling thread so that results and messages never depend on the thread count.
 void PopulationSet::reproduceAll(double total) {
-  if (numberOfCores > 0) omp_set_num_threads(numberOfCores);
-  const std::size_t count = populations.size();
-  for (std::size_t i = 0; i < count; ++i) populations[i]->reproduceMPI(total);
-  for (std::size_t i = 0; i < count; ++i) populations[i]->reproduce(total);
+  const int count = static_cast<int>(populations.size());
+  const int threads = std::min(numberOfCores > 0 ? numberOfCores : omp_get_num_procs(), count);
+  if (threads > 1) {
+    growInParallel(total, threads);
+  } else {
+    for (PolymorphPopulation* population : populations) population->reproduceMPI(total);
+  }
+  for (PolymorphPopulation* population : populations) population->reproduce(total);
+}
+
+// Each step touches only its own population, its processor and its increaser. Messages and
+// exceptions are kept per population and given out in population order afterwards; what the
+// steps after a failed one wrote is dropped, as one thread would never have run them.
+void PopulationSet::growInParallel(double total, int threads) {
+  const int count = static_cast<int>(populations.size());
+  std::vector<std::ostringstream> messages(count);
+  std::vector<std::exception_ptr> failures(count);
+  // Dynamic: the steps of populations with many genotypes take far longer than the others.
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+  for (int i = 0; i < count; ++i) {
+    try {
+      populations[i]->reproduceMPI(total, messages[i]);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    std::cerr << messages[i].str();
+    if (failures[i]) std::rethrow_exception(failures[i]);
+  }
 }
 
 void PopulationSet::infectionProcess() {

@@ -39,6 +39,10 @@ class MICROCOSM_EXPORT PopulationSet {
 
   void askEnvironmentForResourcesAll();
   void secreteProductsAll();
+  // The genotype growth steps run on numberOfCores threads (0: every core), the populations'
+  // own reproduction after them on the calling thread. The results, the messages and the
+  // exception that ends a failed step (the one of the lowest-numbered failing population) are
+  // those of a run on one thread.
   void reproduceAll(double total);
   void infectionProcess();
 
@@ -78,6 +82,7 @@ class MICROCOSM_EXPORT PopulationSet {
   bool joinExisting(const PopulationGenomeID& code, Join join);
   void reportDuplicate(const PopulationGenomeID& code) const;
   SubstratesSet vesselSubstrates() const;
+  void growInParallel(double total, int threads);
 
   // Keeps every population created by this set or its copies alive until the last of them goes.
   std::shared_ptr<std::vector<std::unique_ptr<PolymorphPopulation>>> owned;
