@@ -132,26 +132,52 @@ double PolymorphPopulationProcessor::runGenotypeLoop(const PolymorphPopulation& 
   for (std::size_t g = 0; g < genes; ++g) {
     if (scratch.firstAllele[g] == scratch.firstAllele[g + 1]) return 0.0;
   }
-  if (genes > 0) scratch.partialSize[0] = static_cast<float>(populationSize);
+  // Without utilisation genes the whole population is one genotype.
+  if (genes == 0) return static_cast<float>(genotypeResult(populationSize, reproduced));
+  scratch.partialSize[0] = static_cast<float>(populationSize);
   chooseFrom(0);
   double total = 0.0;
   do {
-    const float cells = static_cast<float>(
-        combiningTerms ? alleleTerms->result(genotypeSize()) : callIncreaser(reproduced));
-    for (std::size_t g = 0; g < genes; ++g) {
-      const std::size_t allele = scratch.firstAllele[g] + scratch.chosen[g];
-      scratch.cells[allele] += cells;
-      scratch.cellsRounded[allele] += cells;
-    }
-    total += cells;
-  } while (nextGenotype());
+    total = addLastGeneRow(total, reproduced);
+  } while (nextRow());
   return total;
 }
 
-// Re-derives the genotype from `firstGene` on, after the odometer moved that gene.
-void PolymorphPopulationProcessor::chooseFrom(std::size_t firstGene) {
+// The genotypes that differ only in the allele of the last gene, which turns fastest.
+double PolymorphPopulationProcessor::addLastGeneRow(double total,
+                                                    const PolymorphPopulation& reproduced) {
   const std::size_t genes = scratch.chosen.size();
-  for (std::size_t g = firstGene; g < genes; ++g) {
+  const std::size_t last = genes - 1;
+  const double sizeBefore = scratch.partialSize[last];
+  for (std::size_t allele = scratch.firstAllele[last]; allele < scratch.firstAllele[genes];
+       ++allele) {
+    if (combiningTerms) {
+      alleleTerms->choose(last, allele);
+    } else {
+      scratch.genotypeAlleles[last] = scratch.values[allele];
+    }
+    const double product = sizeBefore * scratch.shares[allele];
+    // The last factor is rounded like the others only when there were others: a single gene's
+    // genotype size is the exact product of the float population size and the share.
+    const double size = genes == 1 ? product : static_cast<float>(product);
+    const float cells = static_cast<float>(genotypeResult(size, reproduced));
+    scratch.cells[allele] += cells;
+    scratch.cellsRounded[allele] += cells;
+    for (std::size_t g = 0; g < last; ++g) {
+      const std::size_t chosen = scratch.firstAllele[g] + scratch.chosen[g];
+      scratch.cells[chosen] += cells;
+      scratch.cellsRounded[chosen] += cells;
+    }
+    total += cells;
+  }
+  return total;
+}
+
+// Re-derives the genotype from `firstGene` on, up to the last gene, after the odometer moved
+// that gene.
+void PolymorphPopulationProcessor::chooseFrom(std::size_t firstGene) {
+  const std::size_t last = scratch.chosen.size() - 1;
+  for (std::size_t g = firstGene; g < last; ++g) {
     const std::size_t allele = scratch.firstAllele[g] + scratch.chosen[g];
     if (combiningTerms) {
       alleleTerms->choose(g, allele);
@@ -159,13 +185,13 @@ void PolymorphPopulationProcessor::chooseFrom(std::size_t firstGene) {
       scratch.genotypeAlleles[g] = scratch.values[allele];
     }
     // The running product is rounded to float after every factor.
-    if (g + 1 < genes) scratch.partialSize[g + 1] = scratch.partialSize[g] * scratch.shares[allele];
+    scratch.partialSize[g + 1] = scratch.partialSize[g] * scratch.shares[allele];
   }
 }
 
-// The last gene turns fastest.
-bool PolymorphPopulationProcessor::nextGenotype() {
-  for (std::size_t g = scratch.chosen.size(); g-- > 0;) {
+// Moves the odometer over the genes before the last one.
+bool PolymorphPopulationProcessor::nextRow() {
+  for (std::size_t g = scratch.chosen.size() - 1; g-- > 0;) {
     if (++scratch.chosen[g] < scratch.firstAllele[g + 1] - scratch.firstAllele[g]) {
       chooseFrom(g);
       return true;
@@ -175,19 +201,10 @@ bool PolymorphPopulationProcessor::nextGenotype() {
   return false;
 }
 
-double PolymorphPopulationProcessor::genotypeSize() const {
-  const std::size_t genes = scratch.chosen.size();
-  // Without utilisation genes the whole population is one genotype.
-  if (genes == 0) return populationSize;
-  const std::size_t last = scratch.firstAllele[genes - 1] + scratch.chosen[genes - 1];
-  const double size = static_cast<double>(scratch.partialSize[genes - 1]) * scratch.shares[last];
-  // The last factor is rounded like the others only when there were others: a single gene's
-  // genotype size is the exact product of the float population size and the share.
-  return genes == 1 ? size : static_cast<float>(size);
-}
-
-double PolymorphPopulationProcessor::callIncreaser(const PolymorphPopulation& reproduced) {
-  return increaser->calculate(genotypeSize(), nsGeneCount, ssGeneCount, prodGeneCount,
+inline double PolymorphPopulationProcessor::genotypeResult(double genotypeSize,
+                                                    const PolymorphPopulation& reproduced) {
+  if (combiningTerms) return alleleTerms->result(genotypeSize);
+  return increaser->calculate(genotypeSize, nsGeneCount, ssGeneCount, prodGeneCount,
                               scratch.genotypeAlleles, scratch.geneSubstrates, scratch.nsCaptured,
                               scratch.ssCaptured, reproduced.deathRate, reproduced.flow,
                               populationSize);

@@ -72,10 +72,11 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
   bool prepareAlleleTerms(const PolymorphPopulation& reproduced);
   // The new population size: the sum of every genotype's cells after the step.
   double runGenotypeLoop(const PolymorphPopulation& reproduced);
+  double addLastGeneRow(double total, const PolymorphPopulation& reproduced);
   void chooseFrom(std::size_t firstGene);
-  bool nextGenotype();
-  double genotypeSize() const;
-  double callIncreaser(const PolymorphPopulation& reproduced);
+  bool nextRow();
+  // The increaser's result for the chosen genotype.
+  double genotypeResult(double genotypeSize, const PolymorphPopulation& reproduced);
   void storeShares(PolymorphPopulation& reproduced, double newSize);
 
   Scratch scratch;

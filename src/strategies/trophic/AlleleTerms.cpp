@@ -15,7 +15,7 @@ namespace {
 // The Hill responses of every gene, multiplied, with or without the genome-size penalty.
 class LiebigTerms : public AlleleTerms {
  public:
-  explicit LiebigTerms(bool penalised) : AlleleTerms(true, 1.0), penalised(penalised) {}
+  explicit LiebigTerms(bool penalised) : AlleleTerms(true, 1.0, penalised) {}
 
  private:
   std::size_t channelOf(bool, int) const override { return 0; }
@@ -29,8 +29,6 @@ class LiebigTerms : public AlleleTerms {
         liebigGroup(channels[0], genotypeSize, step.deathRate, step.flow, step.populationSize);
     return survivingSize(penalised ? group - genotypeSize * penalty : group);
   }
-
-  const bool penalised;
 };
 
 // Allele times intake, summed per kind of substrate.
@@ -38,7 +36,8 @@ class IntakeTerms : public AlleleTerms {
  public:
   enum class Strategy { SYMBIOTIC, INHIBITORY, RUBEL_PENALTY, SEMI_INHIBITORY };
 
-  explicit IntakeTerms(Strategy strategy) : AlleleTerms(false, 0.0), strategy(strategy) {}
+  explicit IntakeTerms(Strategy strategy)
+      : AlleleTerms(false, 0.0, strategy == Strategy::RUBEL_PENALTY), strategy(strategy) {}
 
  private:
   static constexpr std::size_t NONSPECIFIC = 0;
@@ -95,7 +94,8 @@ std::unique_ptr<AlleleTerms> AlleleTerms::forIncreaser(const Increaser& increase
   return nullptr;
 }
 
-AlleleTerms::AlleleTerms(bool multiplies, double start) : multiplies(multiplies), start(start) {}
+AlleleTerms::AlleleTerms(bool multiplies, double start, bool penalised)
+    : penalised(penalised), multiplies(multiplies), start(start) {}
 
 bool AlleleTerms::prepare(const Step& inputs) {
   const std::size_t genes = static_cast<std::size_t>(inputs.nsGeneCount + inputs.ssGeneCount);
@@ -107,7 +107,9 @@ bool AlleleTerms::prepare(const Step& inputs) {
     if (substrate < 0 || static_cast<std::size_t>(substrate) >= captured.size()) return false;
   }
   step = inputs;
-  penalty = genomeSizePenalty(inputs.nsGeneCount + inputs.ssGeneCount + inputs.prodGeneCount);
+  if (penalised) {
+    penalty = genomeSizePenalty(inputs.nsGeneCount + inputs.ssGeneCount + inputs.prodGeneCount);
+  }
   terms.resize(inputs.alleleValues->size());
   geneChannel.resize(genes);
   levels.assign((genes + 1) * CHANNELS, start);

@@ -59,7 +59,8 @@ class AlleleTerms {
   static constexpr std::size_t CHANNELS = 3;
 
   // Terms of a gene are multiplied into its channel, or added; every channel starts at `start`.
-  AlleleTerms(bool multiplies, double start);
+  // Only a penalised strategy gets its genome-size penalty computed.
+  AlleleTerms(bool multiplies, double start, bool penalised);
 
   virtual std::size_t channelOf(bool nonspecificGene, int substrate) const = 0;
   virtual double term(bool nonspecificGene, double intake, double allele) const = 0;
@@ -67,7 +68,8 @@ class AlleleTerms {
   virtual double combine(const double* channels, double genotypeSize) const = 0;
 
   Step step;
-  float penalty = 0;  // the genome-size penalty of the step, for the strategies that have one
+  const bool penalised;
+  float penalty = 0;  // the genome-size penalty of the step
 
  private:
   const bool multiplies;
