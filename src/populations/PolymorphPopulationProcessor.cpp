@@ -1,6 +1,7 @@
 #include "populations/PolymorphPopulationProcessor.h"
 
 #include <iostream>
+#include <typeinfo>
 #include <utility>
 
 #include "control/Settings.h"
@@ -28,9 +29,7 @@ PolymorphPopulationProcessor::PolymorphPopulationProcessor(std::string name)
     : increaserName(std::move(name)), increaser(IncreasersCollection::getInstance(increaserName)) {
   if (!increaser) {
     std::cerr << "No such increaser: " << increaserName << "\tno Processor has been created\n";
-    return;
   }
-  alleleTerms = AlleleTerms::forIncreaser(*increaser);
 }
 
 void PolymorphPopulationProcessor::setIncreaser(std::string name) {
@@ -39,7 +38,6 @@ void PolymorphPopulationProcessor::setIncreaser(std::string name) {
   if (!replacement) return;
   increaserName = std::move(name);
   increaser = std::move(replacement);
-  alleleTerms = AlleleTerms::forIncreaser(*increaser);
 }
 
 void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced,
@@ -110,7 +108,14 @@ void PolymorphPopulationProcessor::gatherCaptures(const PolymorphPopulation& rep
 }
 
 bool PolymorphPopulationProcessor::prepareAlleleTerms(const PolymorphPopulation& reproduced) {
-  if (!alleleTerms || callIncreaserPerGenotype) return false;
+  if (callIncreaserPerGenotype) return false;
+  // `increaser` is public and may be replaced at any time: the terms follow its class.
+  const std::type_info& type = typeid(*increaser);
+  if (!alleleTermsType || *alleleTermsType != type) {
+    alleleTerms = AlleleTerms::forIncreaser(*increaser);
+    alleleTermsType = &type;
+  }
+  if (!alleleTerms) return false;
   AlleleTerms::Step step;
   step.nsGeneCount = nsGeneCount;
   step.ssGeneCount = ssGeneCount;

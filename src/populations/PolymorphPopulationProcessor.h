@@ -4,6 +4,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "MicrocosmExport.h"
@@ -81,6 +82,7 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
 
   Scratch scratch;
   std::unique_ptr<AlleleTerms> alleleTerms;  // null for plug-in increasers
+  const std::type_info* alleleTermsType = nullptr;  // the increaser class they were made for
   bool combiningTerms = false;               // in the current step
   bool missingIncreaserReported = false;
 };

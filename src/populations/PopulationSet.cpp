@@ -103,12 +103,27 @@ void PopulationSet::secreteProductsAll() {
 void PopulationSet::reproduceAll(double total) {
   const int count = static_cast<int>(populations.size());
   const int threads = std::min(numberOfCores > 0 ? numberOfCores : omp_get_num_procs(), count);
-  if (threads > 1) {
+  if (threads > 1 && genotypesToGrow() >= MIN_PARALLEL_GENOTYPES) {
     growInParallel(total, threads);
   } else {
     for (PolymorphPopulation* population : populations) population->reproduceMPI(total);
   }
   for (PolymorphPopulation* population : populations) population->reproduce(total);
+}
+
+double PopulationSet::genotypesToGrow() const {
+  double genotypes = 0;
+  for (const PolymorphPopulation* population : populations) {
+    if (!population->processor || population->getPopulationSize() < Settings::POPULATION_MIN_SIZE) {
+      continue;
+    }
+    double product = 1;
+    for (const auto* genes : {&population->genome.genesN, &population->genome.genesS}) {
+      for (const GeneticSpectrumVector& gene : *genes) product *= gene.alleleValues.size();
+    }
+    genotypes += product;
+  }
+  return genotypes;
 }
 
 // Each step touches only its own population, its processor and its increaser. Messages and

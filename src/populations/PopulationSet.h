@@ -39,10 +39,10 @@ class MICROCOSM_EXPORT PopulationSet {
 
   void askEnvironmentForResourcesAll();
   void secreteProductsAll();
-  // The genotype growth steps run on numberOfCores threads (0: every core), the populations'
-  // own reproduction after them on the calling thread. The results, the messages and the
-  // exception that ends a failed step (the one of the lowest-numbered failing population) are
-  // those of a run on one thread.
+  // The genotype growth steps run on numberOfCores threads (0: every core) when there are at
+  // least MIN_PARALLEL_GENOTYPES genotypes to grow, the populations' own reproduction after them
+  // on the calling thread. The results, the messages and the exception that ends a failed step
+  // (the one of the lowest-numbered failing population) are those of a run on one thread.
   void reproduceAll(double total);
   void infectionProcess();
 
@@ -64,6 +64,9 @@ class MICROCOSM_EXPORT PopulationSet {
                                 const std::vector<GeneticSpectrumVector>& phageGenes,
                                 double phageCount);
 
+  // Fewer genotypes grow in less time than waking the worker threads takes.
+  static constexpr double MIN_PARALLEL_GENOTYPES = 8192;
+
   std::vector<PolymorphPopulation*> populations;
   std::map<PopulationGenomeID, int> indexByCode;
   std::vector<PolymorphPopulation*> infected;
@@ -82,6 +85,7 @@ class MICROCOSM_EXPORT PopulationSet {
   bool joinExisting(const PopulationGenomeID& code, Join join);
   void reportDuplicate(const PopulationGenomeID& code) const;
   SubstratesSet vesselSubstrates() const;
+  double genotypesToGrow() const;
   void growInParallel(double total, int threads);
 
   // Keeps every population created by this set or its copies alive until the last of them goes.

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "MicrocosmExport.h"
+
 class Increaser;
 
 // The growth computation of a built-in increaser, split into what depends on one gene's allele
@@ -11,7 +13,7 @@ class Increaser;
 // allele, and what combines those terms for one genotype. The terms are combined in the
 // increaser's own order and precision, so a genotype's result has the same bits as the
 // increaser's `calculate`. Plug-in increasers have no terms: they are called for every genotype.
-class AlleleTerms {
+class MICROCOSM_EXPORT AlleleTerms {
  public:
   // What one growth step of a population hands to its increaser, with the alleles of every
   // utilisation gene (N genes, then S genes) flattened: gene g owns the values from
