@@ -20,11 +20,13 @@ install_missing_packages() {
 }
 
 # Builds into build/, or build-sanitize/ when MICROCOSM_SANITIZE=ON; prints the folder.
+# Arguments name the targets to build (default: everything).
 build_microcosm() {
-  local sanitize=${MICROCOSM_SANITIZE:-OFF} dir="$ROOT/build"
+  local sanitize=${MICROCOSM_SANITIZE:-OFF} dir="$ROOT/build" targets=()
   [ "$sanitize" = ON ] && dir="$ROOT/build-sanitize"
+  for target in "$@"; do targets+=(--target "$target"); done
   cmake -S "$ROOT" -B "$dir" -DMICROCOSM_SANITIZE="$sanitize" >&2
-  cmake --build "$dir" -j"$(nproc)" >&2
+  cmake --build "$dir" -j"$(nproc)" "${targets[@]}" >&2
   echo "$dir"
 }
 

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
+#include <boost/algorithm/string/join.hpp>
 #include <boost/filesystem.hpp>
 
 #include "control/MiraProcessorTextOut.h"
@@ -31,31 +34,107 @@ Messages in log.txt name lines by their zero-based index among the kept lines of
 (lines shorter than 3 characters are dropped when a file is read).
 Results: popSize.txt, log.txt, popCodes.txt, events.txt, dump.txt, dump.substr.txt and
 spectra.pop<k>.txt per population, in the working directory.
-Example scripts are in the examples/ folder of the source tree.)";
+Example scripts are in the examples/ folder of the source tree.
+Exit status: 0 success; 1 the run failed or the script has no complete declaration section;
+3 a result file could not be written; 4 --strict and log.txt holds a warning.)";
 
 const char* const kResultFiles[] = {"popSize.txt", "log.txt",         "popCodes.txt",
                                     "events.txt",  "dump.substr.txt", "dump.txt"};
+
+// Exit statuses besides 0 (success) and CLI11's own for bad options.
+constexpr int kRunFailed = 1;
+constexpr int kFilesNotWritten = 3;
+constexpr int kWarningsInStrictMode = 4;
+
+// "1 population", "2 populations".
+std::string counted(std::size_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::size_t aliveCount(const PopulationSet& populations) {
+  std::size_t alive = 0;
+  for (const PolymorphPopulation* population : populations.populations) {
+    if (population->size >= Settings::POPULATION_MIN_SIZE) ++alive;
+  }
+  return alive;
+}
 
 // Progress goes to the terminal through the C stream, which the run does not redirect.
 void showProgress(const MiraProcessor& run, long done, long asked) {
   const long step = asked > 100 ? asked / 100 : 1;
   if (done % step != 0 && done != asked) return;
-  std::fprintf(stderr, "\r  %ld/%ld iterations (iteration %ld), %zu populations   ", done, asked,
-               run.getIteration(), run.getPopulationSet().size());
+  const PopulationSet populations = run.getPopulationSet();
+  std::fprintf(stderr, "\r  %ld/%ld iterations (iteration %ld), %zu of %s alive   ", done, asked,
+               run.getIteration(), aliveCount(populations),
+               counted(populations.size(), "population").c_str());
   if (done == asked) std::fprintf(stderr, "\n");
   std::fflush(stderr);
 }
 
-void printSummary(const MiraProcessorTextOut& run, const std::string& directory) {
-  const PopulationSet populations = run.getPopulationSet();
-  std::cout << "Ran " << run.getIteration() << " iterations with " << populations.size()
-            << " populations. Final sizes:";
+void printSizes(const PopulationSet& populations) {
+  if (populations.size() == 0) {
+    std::cout << " No population was created (see log.txt).";
+    return;
+  }
+  std::cout << " Final sizes:";
   for (std::size_t k = 0; k < populations.size(); ++k) {
     std::cout << (k == 0 ? " " : ", ") << "P" << k + 1 << " " << populations.populations[k]->size;
   }
-  std::cout << ".\nWritten to " << directory << ":";
+  std::cout << ".";
+}
+
+void printSummary(const MiraProcessorTextOut& run, const std::string& directory) {
+  const PopulationSet populations = run.getPopulationSet();
+  const RunReport& report = run.getReport();
+  std::cout << "Ran " << counted(static_cast<std::size_t>(run.getIteration()), "iteration")
+            << " with " << counted(populations.size(), "population") << ".";
+  printSizes(populations);
+  if (!report.refusedPopulations.empty()) {
+    std::cout << "\nNot created: " << boost::algorithm::join(report.refusedPopulations, ", ")
+              << ".";
+  }
+  if (report.logWritten) std::cout << "\nlog.txt holds " << counted(report.warnings, "warning") << ".";
+  std::cout << "\n";
+  std::cout << "Written to " << directory << ":";
   for (const char* file : kResultFiles) std::cout << " " << file;
   std::cout << " and " << run.spectraLines.size() << " spectra.pop<k>.txt files.\n";
+}
+
+// Builds the processor with its construction line kept off the terminal; messages of the
+// plug-in scan still reach the user.
+std::unique_ptr<MiraProcessorTextOut> quietlyConstructedProcessor() {
+  std::ostringstream messages;
+  std::streambuf* terminal = std::cerr.rdbuf(messages.rdbuf());
+  auto run = std::make_unique<MiraProcessorTextOut>(nullptr, nullptr, nullptr);
+  std::cerr.rdbuf(terminal);
+  std::istringstream lines(messages.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line != "CONSTR") std::cerr << line << '\n';
+  }
+  return run;
+}
+
+std::string logHint(const RunReport& report) { return report.logWritten ? " (see log.txt)" : ""; }
+
+// Reports a failed run; the processor has already written its files.
+int failed(const MiraProcessor& run, const std::string& what) {
+  std::cerr << "microcosm: the run failed: " << what << logHint(run.getReport()) << std::endl;
+  return kRunFailed;
+}
+
+int outcome(const MiraProcessorTextOut& run, bool strict) {
+  const RunReport& report = run.getReport();
+  if (!report.unwritableFiles.empty()) {
+    std::cerr << "microcosm: could not write "
+              << boost::algorithm::join(report.unwritableFiles, ", ") << std::endl;
+    return kFilesNotWritten;
+  }
+  if (strict && report.warnings > 0) {
+    std::cerr << "microcosm: --strict: log.txt holds " << counted(report.warnings, "warning")
+              << std::endl;
+    return kWarningsInStrictMode;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -66,8 +145,11 @@ int main(int argc, char** argv) {
   app.footer(kScriptHelp);
   std::string directory = ".";
   std::string script;
+  bool strict = false;
   app.add_option("-C,--directory", directory, "Working directory of the run (result files)")
       ->check(CLI::ExistingDirectory);
+  app.add_flag("--strict", strict,
+               "Exit with status 4 when log.txt holds any warning (the files are still written)");
   app.add_option("script", script, "Script file to run")->required()->check(CLI::ExistingFile);
   app.add_option("--threads", numberOfCores,
                  "Threads for the growth step of the populations (0: every core)")
@@ -77,22 +159,25 @@ int main(int argc, char** argv) {
 
   const boost::filesystem::path scriptPath = boost::filesystem::absolute(script);
   boost::filesystem::current_path(directory);
-  MiraProcessorTextOut run(nullptr, nullptr, nullptr);
+  std::unique_ptr<MiraProcessorTextOut> run = quietlyConstructedProcessor();
   if (isatty(fileno(stderr))) {
-    run.setProgressListener([&run](long done, long asked) { showProgress(run, done, asked); });
+    MiraProcessor& processor = *run;
+    run->setProgressListener(
+        [&processor](long done, long asked) { showProgress(processor, done, asked); });
   }
   try {
-    run.processFileScript(scriptPath.string());
+    run->processFileScript(scriptPath.string());
   } catch (const std::exception& error) {
-    std::cerr << "microcosm: the run failed: " << error.what() << " (see log.txt)" << std::endl;
-    return 1;
+    return failed(*run, error.what());
+  } catch (...) {
+    return failed(*run, "an exception that is not a standard exception (for example from a plug-in)");
   }
-  if (run.getHistory().popSizesLog.empty()) {
+  if (run->getHistory().popSizesLog.empty()) {
     std::cerr << "microcosm: the script has no complete declaration section (DECLARE ... END "
-                 "DECLARE); see log.txt"
-              << std::endl;
-    return 1;
+                 "DECLARE)"
+              << logHint(run->getReport()) << std::endl;
+    return kRunFailed;
   }
-  printSummary(run, boost::filesystem::current_path().string());
-  return 0;
+  printSummary(*run, boost::filesystem::current_path().string());
+  return outcome(*run, strict);
 }

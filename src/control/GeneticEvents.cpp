@@ -322,6 +322,13 @@ GeneNumbers drawStretches(PopulationGenome& source, const GeneClassProbabilities
   return stretches;
 }
 
+// A COUNT is a share of the population: outside [0, 1] it would make concentrations negative.
+void refuseOutsideUnitInterval(Instruction& command, float count) {
+  if (!(count >= 0 && count <= 1)) {
+    command.refuse("COUNT " + numberText(count) + " must lie between 0 and 1");
+  }
+}
+
 }  // namespace
 
 GeneticEvents::GeneticEvents(PopulationSet& populations, MiraHistory& history, long iteration)
@@ -340,6 +347,7 @@ void GeneticEvents::mutationInstruction(const std::string& instruction) {
   command.require({"FROM"}, from);
   command.require({"TO"}, to);
   command.require({"COUNT"}, count);
+  refuseOutsideUnitInterval(command, count);
   if (command.refused()) return;
   mutation(indexOf(populationNumber), geneTypeOf(command.last("GENE_TYPE")), subNum, from, to,
            count);
@@ -384,9 +392,7 @@ void GeneticEvents::geneLossInstruction(const std::string& instruction) {
   command.read({"POP", "POPULATION"}, populationNumber);
   GeneNumbers genes = command.genes();
   command.require({"COUNT"}, share);
-  if (!(share >= 0 && share <= 1)) {
-    command.refuse("COUNT " + numberText(share) + " must lie between 0 and 1");
-  }
+  refuseOutsideUnitInterval(command, share);
   if (command.refused()) return;
   // Compared as unsigned: a negative number names no population either.
   const unsigned int unsignedNumber = static_cast<unsigned int>(populationNumber);

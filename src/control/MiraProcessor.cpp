@@ -7,6 +7,7 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <utility>
 #include <sstream>
 
 #include "control/EventProbability.h"
@@ -51,13 +52,12 @@ void MiraProcessor::processScript(const std::vector<std::string>& lines) {
 }
 
 void MiraProcessor::processScript() {
-  resetRunParameters();
+  resetRunState();
   const std::size_t declareLine = findStructuralLine("DECLARE", 0);
   if (declareLine == scriptLines.size()) {
     std::cerr << "Script error: no DECLARE line in the script" << std::endl;
     return;
   }
-  sSetTraits = 0;
   std::exception_ptr failure;
   {
     StreamRedirection redirection("popSize.txt", "log.txt");
@@ -68,11 +68,40 @@ void MiraProcessor::processScript() {
       reportFailure(error.what());
     } catch (...) {
       failure = std::current_exception();
-      reportFailure("unknown error");
+      reportFailure("an exception that is not a standard exception (for example from a plug-in)");
     }
     writePopCodes();
+    report.logWritten = redirection.errorWritten();
+    if (!redirection.outputWritten()) report.unwritableFiles.push_back("popSize.txt");
+    if (!report.logWritten) report.unwritableFiles.push_back("log.txt");
   }
+  if (report.logWritten) countLogWarnings();
   if (failure) std::rethrow_exception(failure);
+}
+
+// Lines of log.txt that report a problem rather than an event, the seed or a trace: ours start
+// with "Warning!", "Error" or "Script error"; the others are the fixed texts of refused lines,
+// commands and populations.
+void MiraProcessor::countLogWarnings() {
+  static const char* const kProblemStarts[] = {
+      "Warning!", "Error", "Script error", "Wrong ", "Bad ", "Can't initialize population",
+      "Can't add a population", "Can't load library", "No such increaser",
+      "No population with such number"};
+  std::ifstream log("log.txt");
+  std::string line;
+  while (std::getline(log, line)) {
+    for (const char* start : kProblemStarts) {
+      if (line.rfind(start, 0) == 0) {
+        ++report.warnings;
+        break;
+      }
+    }
+  }
+}
+
+void MiraProcessor::checkWritten(std::ofstream& file, const std::string& name) {
+  file.flush();
+  if (!file) report.unwritableFiles.push_back(name);
 }
 
 void MiraProcessor::reportFailure(const std::string& what) const {
@@ -97,6 +126,9 @@ bool MiraProcessor::runDeclarations(std::size_t& index) {
   for (; index < scriptLines.size(); ++index) {
     currentLine = index;
     if (ScriptLine::isStructuralLine(scriptLines[index], "END DECLARE")) {
+      if (!isSSetReady() && (sSetTraits != 0 || populationBeforeSubstrates)) {
+        reportSubstratesUndefined();
+      }
       initialization();
       assignStateTables();
       ++index;
@@ -105,6 +137,21 @@ bool MiraProcessor::runDeclarations(std::size_t& index) {
     parseScriptLine(index);
   }
   return false;
+}
+
+// A script that began the substrate set or declared populations without it cannot have meant
+// to leave it undefined: name what it left out.
+void MiraProcessor::reportSubstratesUndefined() const {
+  static const std::pair<unsigned int, const char*> kTraitKeys[] = {
+      {1, "NONSPECIFIC"}, {2, "SPECIFIC"}, {4, "VOLUME"}, {8, "SUBSTRATES_NS"},
+      {16, "SUBSTRATES_SS"}};
+  std::cerr << "Warning! Script line " << currentLine
+            << ": the substrate set is undefined at END DECLARE, so no population was created;"
+               " missing:";
+  for (const auto& [trait, key] : kTraitKeys) {
+    if ((sSetTraits & trait) == 0) std::cerr << " " << key;
+  }
+  std::cerr << std::endl;
 }
 
 // Seeded once per run, so that the random events of a run form one sequence that its seed,
@@ -116,9 +163,10 @@ void MiraProcessor::seedRandomGenerator() const {
   std::cerr << "Random seed: " << seed << std::endl;
 }
 
-void MiraProcessor::writePopCodes() const {
+void MiraProcessor::writePopCodes() {
   std::ofstream codes("popCodes.txt", std::ios::trunc);
   populations.printPopCodes(codes);
+  checkWritten(codes, "popCodes.txt");
 }
 
 void MiraProcessor::initialization() {
@@ -271,10 +319,31 @@ void MiraProcessor::generateStochasticGeneLoss() {
 
 PopulationSet MiraProcessor::getPopulationSet() const { return populations; }
 
-void MiraProcessor::resetRunParameters() {
-  randomSeedGiven = false;
+void MiraProcessor::resetRunState() {
+  environment.reset();
+  populations = PopulationSet();
+  substrates = SubstratesSet();
+  history = MiraHistory();
   mutProbability = hgtProbability = hgtNsProbability = hgtSsProbability = hgtSpProbability = 0;
   geneLossProbability = geneLossNsProbability = geneLossSsProbability = geneLossSpProbability = 0;
+  iteration = 0;
+  nsNumber = ssNumber = 0;
+  flow = 0;
+  volume = 1;
+  for (auto* list : {&nsInflowConcentrations, &nsInitialConcentrations, &ssInitialConcentrations}) {
+    list->clear();
+  }
+  nsPatternConcentrations.clear();
+  nsPatternDurations.clear();
+  nsPatternStart.clear();
+  nsPatternPeriod.clear();
+  sSetTraits = 0;
+  populationBeforeSubstrates = false;
+  randomSeed = 0;
+  randomSeedGiven = false;
+  report = RunReport();
+  keyAdvisor.clear();
+  currentLine = 0;
 }
 
 std::size_t MiraProcessor::findStructuralLine(const std::string& words, std::size_t from) const {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "MicrocosmExport.h"
+#include "control/KeyAdvisor.h"
 #include "control/MiraHistory.h"
+#include "control/RunReport.h"
 #include "environment/Environment.h"
 #include "environment/SubstratesSet.h"
 #include "genetics/GeneType.h"
@@ -75,6 +78,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   // The inflow concentrations as declared (commands change the vessel's, not these).
   const std::vector<float>& getNsInflowConcentrations() const { return nsInflowConcentrations; }
   long getIteration() const { return iteration; }
+  // What the last run reported besides its files; empty before the first run.
+  const RunReport& getReport() const { return report; }
 
   // Called after every iteration with the iterations done and asked for by the current
   // command; for progress displays. Runs on the script's thread.
@@ -84,6 +89,10 @@ class MICROCOSM_EXPORT MiraProcessor {
   // Substrate-set traits: 1 NS count, 2 SS count, 4 volume, 8 NS and 16 SS concentrations.
   void addSSetTrait(unsigned int trait);
   bool isSSetReady() const;
+
+  // Every key the declaration section knows (parameters, substrates, populations and the keys
+  // of their blocks), aliases included.
+  static std::vector<std::string> declarationKeys();
 
   // Counts above this are refused: each substrate costs memory and work in every iteration.
   static constexpr int MAX_SUBSTRATES = 1000000;
@@ -127,19 +136,30 @@ class MICROCOSM_EXPORT MiraProcessor {
   Table* capturedSSTable = nullptr;
   Table* synthesizedTable = nullptr;
   unsigned int sSetTraits = 0;
+  bool populationBeforeSubstrates = false;  // a POPULATION line came before the substrate set
   // Seed of the random generator (script key RANDOM_SEED); from the clock when not given.
   unsigned int randomSeed = 0;
   bool randomSeedGiven = false;
   ProgressListener progressListener;
+  RunReport report;
+
+  // Notes `name` in the report when `file` failed to open or to take what was written to it.
+  void checkWritten(std::ofstream& file, const std::string& name);
 
   static constexpr unsigned int NO_PATTERN = 4294967295u;
 
  private:
+  struct ParameterTable;
+  static const ParameterTable& parameterTable();
+
+  KeyAdvisor keyAdvisor;
   std::size_t currentLine = 0;  // the script line being run, for the message of a failed run
 
   static void initRegistries();
-  // The event probabilities and the seed belong to one script.
-  void resetRunParameters();
+  // Everything but the caller's tables and listener belongs to one script.
+  void resetRunState();
+  void reportSubstratesUndefined() const;
+  void countLogWarnings();
   std::size_t findStructuralLine(const std::string& words, std::size_t from) const;
   void runSections(std::size_t declareLine);
   void seedRandomGenerator() const;
@@ -151,7 +171,11 @@ class MICROCOSM_EXPORT MiraProcessor {
   static float uniformDraw();
   void reportFailure(const std::string& what) const;
   bool readBlock(PopulationDeclaration& block, unsigned int& index, bool phage);
-  void writePopCodes() const;
+  void reportSameGeneSet(const PopulationGenome& genome, unsigned int blockLine,
+                         const std::string& number);
+  static void warnUnknownStrategy(unsigned int line, const std::string& number, const char* kind,
+                                  const std::string& name, const std::vector<std::string>& known);
+  void writePopCodes();
 
   void setScalarParameter(const ScriptLine& line, unsigned int index);
   void declareSubstrateCount(const ScriptLine& line, unsigned int index);

@@ -23,7 +23,10 @@ void MiraProcessor::parseScriptCalcLine(unsigned int index) {
   ScriptLine line(text, false);
   if (line.key.empty() || line.isComment()) return;
   ScriptCommand::Kind command = ScriptCommand::fromKey(line.key);
-  if (command == ScriptCommand::UNKNOWN || command == ScriptCommand::SET_MPS) return;
+  if (command == ScriptCommand::UNKNOWN) {
+    return keyAdvisor.warnUnknown(index, line.key, "command", ScriptCommand::keys());
+  }
+  if (command == ScriptCommand::SET_MPS) return;
   if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
   int count = 0;
   switch (command) {

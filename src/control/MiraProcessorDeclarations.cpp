@@ -1,5 +1,6 @@
 #include "control/MiraProcessor.h"
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -8,10 +9,13 @@
 #include <boost/algorithm/string.hpp>
 
 #include "control/PopulationDeclaration.h"
+#include "control/ScriptCommand.h"
 #include "control/ScriptLine.h"
 #include "control/ScriptNumber.h"
 #include "control/Settings.h"
 #include "populations/PolymorphPopulation.h"
+#include "strategies/synthesis/SynthesisStrategies.h"
+#include "strategies/trophic/IncreasersCollection.h"
 #include "strategies/trophic/SemiInhibitoryIncreaser.h"
 
 // The declaration section of a script: parameters, the substrate set and population blocks.
@@ -54,17 +58,36 @@ const std::map<std::string, Declaration>& structuralKeys() {
 struct Range {
   double low;
   double high;
+  bool lowExcluded = false;
+
+  template <typename T>
+  bool holds(T value) const {
+    return (lowExcluded ? value > low : value >= low) && value <= high;
+  }
 };
 
 // Values a later computation cannot work with are refused when they are read: the beta laws of
-// random transfers need a mean fraction in [0, 1] and a dispersion of at least 0, and a flow is
-// the share of the volume renewed per iteration.
+// random transfers need a mean fraction in [0, 1] and a dispersion of at least 0, a flow is the
+// share of the volume renewed per iteration, and the penalised strategies divide by PENALTY_K
+// and PENALTY_MAX_GENES.
 Range allowedRange(const std::string& key) {
   const double any = std::numeric_limits<double>::infinity();
   if (boost::starts_with(key, "BETA_MEAN_")) return {0, 1};
   if (boost::starts_with(key, "BETA_DISP_")) return {0, any};
   if (key == "FLOW") return {0, 1};
+  if (key == "PENALTY_K" || key == "PENALTY_MAX_GENES") return {0, any, true};
   return {-any, any};
+}
+
+void warnOutOfRange(unsigned int index, const std::string& key, const Range& range,
+                    const std::string& value) {
+  std::cerr << "Warning! Script line " << index << ": " << key;
+  if (range.lowExcluded) {
+    std::cerr << " must be greater than " << range.low;
+  } else {
+    std::cerr << " must lie between " << range.low << " and " << range.high;
+  }
+  std::cerr << ", not " << value << " (ignored)" << std::endl;
 }
 
 // Reads a value into a copy and stores it only when it lies in the range.
@@ -73,9 +96,16 @@ bool storeInRange(const std::string& text, const Range& range, T& target,
                   bool (*read)(const std::string&, T&), bool& inRange) {
   T value = target;
   if (!read(text, value)) return false;
-  inRange = value >= range.low && value <= range.high;
+  inRange = range.holds(value);
   if (inRange) target = value;
   return true;
+}
+
+template <typename Map>
+std::vector<std::string> namesOf(const Map& registry) {
+  std::vector<std::string> names;
+  for (const auto& entry : registry) names.push_back(entry.first);
+  return names;
 }
 
 bool isNsCountKey(const std::string& key) {
@@ -84,37 +114,15 @@ bool isNsCountKey(const std::string& key) {
 
 }  // namespace
 
-void MiraProcessor::addSSetTrait(unsigned int trait) { sSetTraits |= trait; }
-
-bool MiraProcessor::isSSetReady() const { return sSetTraits == ALL_TRAITS; }
-
-void MiraProcessor::parseScriptLine(unsigned int index) {
-  const std::string& text = scriptLines.at(index);
-  if (text.size() < 3) return;
-  ScriptLine line(text, true);
-  if (line.key.empty() || line.isComment()) return;
-  auto structural = structuralKeys().find(line.key);
-  if (structural == structuralKeys().end()) return setScalarParameter(line, index);
-  if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
-  switch (structural->second) {
-    case Declaration::NS_COUNT:
-    case Declaration::SS_COUNT:
-      return declareSubstrateCount(line, index);
-    case Declaration::VOLUME:
-      return declareVolume(line, index);
-    case Declaration::CONCENTRATIONS:
-      return declareConcentrations(line, index);
-    case Declaration::POPULATION:
-      return declarePopulation(line, index);
-    case Declaration::PHAGE:
-      return declarePhage(line, index);
-  }
-}
-
-void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int index) {
+// Where each parameter key stores its value.
+struct MiraProcessor::ParameterTable {
   using Target =
       std::variant<float*, double*, int*, float MiraProcessor::*, unsigned MiraProcessor::*>;
-  static const std::map<std::string, Target> targets = {
+  std::map<std::string, Target> targets;
+};
+
+const MiraProcessor::ParameterTable& MiraProcessor::parameterTable() {
+  static const ParameterTable table{{
       {"MIN_P_SIZE", &Settings::POPULATION_MIN_SIZE},
       {"MIN_POP_SIZE", &Settings::POPULATION_MIN_SIZE},
       {"MIN_POPULATION_SIZE", &Settings::POPULATION_MIN_SIZE},
@@ -162,7 +170,47 @@ void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int inde
       {"GL_SP_PROB", &MiraProcessor::geneLossSpProbability},
       {"FLOW", &MiraProcessor::flow},
       {"RANDOM_SEED", &MiraProcessor::randomSeed},
-  };
+  }};
+  return table;
+}
+
+// Every key the declaration section knows: parameters, structural keys and the keys of the
+// population and phage blocks, whose lines the section also reads.
+std::vector<std::string> MiraProcessor::declarationKeys() {
+  std::vector<std::string> keys = PopulationDeclaration::keys();
+  for (const auto& entry : parameterTable().targets) keys.push_back(entry.first);
+  for (const auto& entry : structuralKeys()) keys.push_back(entry.first);
+  return keys;
+}
+
+void MiraProcessor::addSSetTrait(unsigned int trait) { sSetTraits |= trait; }
+
+bool MiraProcessor::isSSetReady() const { return sSetTraits == ALL_TRAITS; }
+
+void MiraProcessor::parseScriptLine(unsigned int index) {
+  const std::string& text = scriptLines.at(index);
+  if (text.size() < 3) return;
+  ScriptLine line(text, true);
+  if (line.key.empty() || line.isComment()) return;
+  auto structural = structuralKeys().find(line.key);
+  if (structural == structuralKeys().end()) return setScalarParameter(line, index);
+  if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
+  switch (structural->second) {
+    case Declaration::NS_COUNT:
+    case Declaration::SS_COUNT:
+      return declareSubstrateCount(line, index);
+    case Declaration::VOLUME:
+      return declareVolume(line, index);
+    case Declaration::CONCENTRATIONS:
+      return declareConcentrations(line, index);
+    case Declaration::POPULATION:
+      return declarePopulation(line, index);
+    case Declaration::PHAGE:
+      return declarePhage(line, index);
+  }
+}
+
+void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int index) {
   struct ParameterReader {
     MiraProcessor* self;
     const std::string& text;
@@ -184,19 +232,25 @@ void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int inde
       return storeInRange(text, range, self->*p, ScriptNumber::readUnsigned, inRange);
     }
   };
+  const auto& targets = parameterTable().targets;
   auto target = targets.find(line.key);
-  if (target == targets.end()) return;  // unknown keys are ignored
+  if (target == targets.end()) {
+    const std::vector<std::string> blockKeys = PopulationDeclaration::keys();
+    if (std::find(blockKeys.begin(), blockKeys.end(), line.key) != blockKeys.end()) return;
+    if (ScriptCommand::fromKey(line.key) != ScriptCommand::UNKNOWN) {
+      std::cerr << "Warning! Script line " << index << ": " << line.key
+                << " is a command; commands run only after END DECLARE (line ignored)"
+                << std::endl;
+      return;
+    }
+    return keyAdvisor.warnUnknown(index, line.key, "key", declarationKeys());
+  }
   if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
   const Range range = allowedRange(line.key);
   bool inRange = true;
   const ParameterReader reader{this, line.value, range, inRange};
   if (!std::visit(reader, target->second)) return ScriptLine::warnUnreadable(index, line.key, line.value);
-  if (!inRange) {
-    std::cerr << "Warning! Script line " << index << ": " << line.key << " must lie between "
-              << range.low << " and " << range.high << ", not " << line.value << " (ignored)"
-              << std::endl;
-    return;
-  }
+  if (!inRange) return warnOutOfRange(index, line.key, range, line.value);
   if (line.key == "RANDOM_SEED") randomSeedGiven = true;
 }
 
@@ -268,6 +322,11 @@ void MiraProcessor::readConcentrationList(const ScriptLine& line, unsigned int i
   if (!line.value.empty()) {
     boost::split(tokens, line.value, boost::is_any_of(","), boost::token_compress_on);
   }
+  // A lone 0 is the natural way to write the concentrations of no substrates.
+  float zero = 1;
+  if (target.empty() && tokens.size() == 1 && ScriptNumber::readFloat(tokens[0], zero) && zero == 0) {
+    return;
+  }
   for (std::size_t i = 0; i < tokens.size() && i < target.size(); ++i) {
     if (!ScriptNumber::readFloat(tokens[i], target[i])) {
       ScriptLine::warnUnreadable(index, line.key + " element " + std::to_string(i + 1), tokens[i]);
@@ -289,6 +348,7 @@ void MiraProcessor::rebuildSubstratesIfReady() {
 void MiraProcessor::declarePopulation(const ScriptLine& line, unsigned int index) {
   if (!isSSetReady()) {
     std::cerr << "Can't initialize population while Substrates Set is undefined." << std::endl;
+    populationBeforeSubstrates = true;
     return;
   }
   unsigned int blockIndex = index + 1;
@@ -313,11 +373,45 @@ void MiraProcessor::parseScriptPopLines(unsigned int& index) {
   const unsigned int blockLine = index - 1;
   PopulationDeclaration block(substrates, false, blockLine);
   if (!readBlock(block, index, false)) return;
-  if (!block.describesViableCells()) return;
+  const PopulationGenome genome = block.genome();
+  const std::string number = "P" + std::to_string(populations.size() + 1);
+  if (!block.describesViableCells(genome)) {
+    report.refusedPopulations.push_back(number + " (no usable N, S or P gene)");
+    return;
+  }
   const bool added = populations.addNewPopulation(
-      block.genome(), block.size, static_cast<float>(block.deathRate), block.cprod, block.cconsNsp,
+      genome, block.size, static_cast<float>(block.deathRate), block.cprod, block.cconsNsp,
       block.cconsSp, block.trophicName(), substrates);
-  if (added) populations.populations.back()->setSynthesisStrategy(block.synthesisName());
+  if (!added) return reportSameGeneSet(genome, blockLine, number);
+  populations.populations.back()->setSynthesisStrategy(block.synthesisName());
+  warnUnknownStrategy(block.trophicLine, number, "increaser", block.trophicName(),
+                      namesOf(IncreasersCollection::increasersMap));
+  warnUnknownStrategy(block.synthesisLine, number, "synthesizer", block.synthesisName(),
+                      namesOf(SynthesisStrategies::strategiesMap));
+}
+
+// Populations are told apart by their genome codes, which hold the genes but not the alleles.
+void MiraProcessor::reportSameGeneSet(const PopulationGenome& genome, unsigned int blockLine,
+                                      const std::string& number) {
+  const std::string existing = "P" + std::to_string(populations.indexByCode.at(genome.genomeID) + 1);
+  std::cerr << "Warning! Script line " << blockLine << ": population " << number
+            << " has the same gene set as population " << existing
+            << " (populations are told apart by their genes, not their alleles) and was not "
+               "created"
+            << std::endl;
+  report.refusedPopulations.push_back(number + " (same gene set as " + existing + ")");
+}
+
+// The population is kept; without a strategy it neither grows nor synthesises.
+void MiraProcessor::warnUnknownStrategy(unsigned int line, const std::string& number,
+                                        const char* kind, const std::string& name,
+                                        const std::vector<std::string>& known) {
+  if (std::find(known.begin(), known.end(), name) != known.end()) return;
+  std::cerr << "Warning! Script line " << line << ": population " << number << " names the unknown "
+            << kind << " " << name << " (known: " << boost::join(known, ", ");
+  const std::string hint = KeyAdvisor::closest(name, known);
+  if (!hint.empty()) std::cerr << "; did you mean " << hint << "?";
+  std::cerr << "), so its size stays as it is" << std::endl;
 }
 
 void MiraProcessor::parseScriptPhageLines(unsigned int& index) {

@@ -11,6 +11,7 @@ MiraProcessorTextOut::MiraProcessorTextOut(Table* capturedNS, Table* capturedSS,
     : MiraProcessor(capturedNS, capturedSS, synthesized) {}
 
 void MiraProcessorTextOut::processScript() {
+  spectraLines.clear();
   try {
     MiraProcessor::processScript();
   } catch (...) {
@@ -53,15 +54,20 @@ void MiraProcessorTextOut::recordSpectra() {
   }
 }
 
-void MiraProcessorTextOut::writeResultFiles() const {
+void MiraProcessorTextOut::writeResultFiles() {
   std::ofstream dump("dump.txt", std::ios::trunc);
   for (const std::string& text : Settings::DUMP) dump << text;
+  checkWritten(dump, "dump.txt");
   std::ofstream substrates("dump.substr.txt", std::ios::trunc);
   for (const std::string& text : Settings::DUMP_SUBSTR) substrates << text;
+  checkWritten(substrates, "dump.substr.txt");
   std::ofstream events("events.txt", std::ios::trunc);
   history.outEvents(events);
+  checkWritten(events, "events.txt");
   for (std::size_t k = 0; k < spectraLines.size(); ++k) {
-    std::ofstream spectra("spectra.pop" + std::to_string(k) + ".txt", std::ios::trunc);
+    const std::string name = "spectra.pop" + std::to_string(k) + ".txt";
+    std::ofstream spectra(name, std::ios::trunc);
     for (const std::string& line : spectraLines[k]) spectra << line << '\n';
+    checkWritten(spectra, name);
   }
 }

@@ -26,5 +26,5 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
 
  private:
   void recordSpectra();
-  void writeResultFiles() const;
+  void writeResultFiles();
 };

@@ -1,6 +1,7 @@
 #include "control/PopulationDeclaration.h"
 
 #include <algorithm>
+#include <iterator>
 #include <iostream>
 
 #include <boost/algorithm/string.hpp>
@@ -49,9 +50,18 @@ PopulationDeclaration::PopulationDeclaration(const SubstratesSet& substrates, bo
     : cprod(static_cast<float>(Settings::MEAN_SPEC_SUBSTRATE_GENERATED_BY_4CELLS)),
       cconsNsp(static_cast<float>(Settings::MAX_NONSPEC_SUBSTRATE_MOLECULES_PER_CELL)),
       cconsSp(static_cast<float>(Settings::MAX_SPEC_SUBSTRATE_MOLECULES_PER_CELL)),
+      trophicLine(blockLine),
+      synthesisLine(blockLine),
       substrates_(substrates),
       phage_(phage),
       blockLine_(blockLine) {}
+
+std::vector<std::string> PopulationDeclaration::keys() {
+  std::vector<std::string> names(std::begin(kGeneKeys), std::end(kGeneKeys));
+  names.insert(names.end(), {"SIZE", "K_DEATH", "CPROD", "CCONS_NSP", "CCONS_SP", "INCREASER",
+                             "SYNTHESIZER", "END POP", "END PHAGE"});
+  return names;
+}
 
 void PopulationDeclaration::readLine(const std::string& text, unsigned int index) {
   if (!text.empty() && text[0] == '/') return;
@@ -61,8 +71,9 @@ void PopulationDeclaration::readLine(const std::string& text, unsigned int index
   }
   const bool named = line.key == "INCREASER" || line.key == "SYNTHESIZER";
   if (named && !phage_) {
-    (line.key == "INCREASER" ? trophicName_ : synthesisName_) =
-        boost::to_upper_copy(boost::trim_copy(line.value));
+    const bool trophic = line.key == "INCREASER";
+    (trophic ? trophicName_ : synthesisName_) = boost::to_upper_copy(boost::trim_copy(line.value));
+    (trophic ? trophicLine : synthesisLine) = index;
     return;
   }
   bool read = true;
@@ -131,12 +142,18 @@ bool PopulationDeclaration::readGeneNumber(GeneType type, const std::string& key
               << " from \"" << text << "\" (gene skipped)" << std::endl;
     return false;
   }
-  const int highest = type == GENE_N                     ? substrates_.nsNumber
-                      : type == GENE_S || type == GENE_P ? substrates_.ssNumber
-                                                         : kMaxBitGeneNumber;
+  const int substrateCount = type == GENE_N ? substrates_.nsNumber : substrates_.ssNumber;
+  const int highest = type == GENE_S ? substrateCount
+                      : type == GENE_I || type == GENE_V
+                          ? kMaxBitGeneNumber
+                          : std::min(substrateCount, kMaxBitGeneNumber);
   if (number < 1 || number > highest) {
     std::cerr << "Warning! Script line " << index << ": " << key << " number " << number
-              << " is outside 1 to " << highest << " (gene skipped)" << std::endl;
+              << " is outside 1 to " << highest;
+    if (number > kMaxBitGeneNumber && type != GENE_S) {
+      std::cerr << " (numbers of N, P, I and V genes run from 1 to " << kMaxBitGeneNumber << ")";
+    }
+    std::cerr << " (gene skipped)" << std::endl;
     return false;
   }
   return true;
@@ -157,8 +174,9 @@ std::string PopulationDeclaration::geneName(GeneType type, int subNum) const {
   return "Virus " + std::to_string(subNum);
 }
 
-bool PopulationDeclaration::describesViableCells() const {
-  if (genes[GENE_N].empty() && genes[GENE_S].empty() && genes[GENE_P].empty()) {
+// Judged on the genome actually built, which may have refused genes the block listed.
+bool PopulationDeclaration::describesViableCells(const PopulationGenome& genome) const {
+  if (genome.getGeneCount() == 0) {
     std::cerr << "Warning! Script line " << blockLine_
               << ": the population has no N, S or P gene and could neither feed nor grow"
                  " (population not created)"
@@ -167,7 +185,9 @@ bool PopulationDeclaration::describesViableCells() const {
   }
   double genotypes = 1;  // a product of many allele counts may exceed any integer
   for (GeneType type : {GENE_N, GENE_S}) {
-    for (const GeneticSpectrumVector& gene : genes[type]) genotypes *= gene.alleleValues.size();
+    for (const GeneticSpectrumVector& gene : genome.getGenesVector(type)) {
+      genotypes *= gene.alleleValues.size();
+    }
   }
   if (genotypes > kMaxGenotypes) {
     std::cerr << "Warning! Script line " << blockLine_ << ": the population has " << genotypes

@@ -16,10 +16,13 @@ class PopulationDeclaration {
   // `substrates` names the genes and bounds their numbers; `blockLine` is the opening line.
   PopulationDeclaration(const SubstratesSet& substrates, bool phage, unsigned int blockLine);
 
+  // Every key a block line may start with, end lines included.
+  static std::vector<std::string> keys();
+
   // Reads one line of the block other than its end line.
   void readLine(const std::string& text, unsigned int index);
-  // Whether a cell population can be built from the block; says why not.
-  bool describesViableCells() const;
+  // Whether a cell population can be built on `genome` (built from this block); says why not.
+  bool describesViableCells(const PopulationGenome& genome) const;
   PopulationGenome genome() const;
 
   // An empty name in the script stands for the default strategy.
@@ -32,6 +35,9 @@ class PopulationDeclaration {
   float cconsNsp;
   float cconsSp;
   std::vector<GeneticSpectrumVector> genes[GENE_V + 1];  // by GeneType
+  // The lines that named the strategies (the block's opening line when none did).
+  unsigned int trophicLine;
+  unsigned int synthesisLine;
 
  private:
   void readGene(GeneType type, const std::string& key, const std::string& text,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "MicrocosmExport.h"
 
@@ -26,4 +27,6 @@ class MICROCOSM_EXPORT ScriptCommand {
 
   // `key` is the upper-cased, stripped key of a command line; UNKNOWN when no command has it.
   static Kind fromKey(const std::string& key);
+  // Every command keyword, aliases included.
+  static std::vector<std::string> keys();
 };

@@ -2,10 +2,18 @@
 
 #include <cerrno>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
+
+// Only white space may follow the number.
+bool endsAfterNumber(const char* begin, const char* end) {
+  if (end == begin) return false;
+  while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+  return *end == '\0';
+}
 
 template <typename Real, typename Convert>
 bool readReal(const std::string& text, Real& value, Convert convert) {
@@ -13,7 +21,7 @@ bool readReal(const std::string& text, Real& value, Convert convert) {
   char* end = nullptr;
   Real read = convert(begin, &end);
   // An overflow gives an infinity; an underflow gives a tiny but finite value and is kept.
-  if (end == begin || !std::isfinite(read)) return false;
+  if (!endsAfterNumber(begin, end) || !std::isfinite(read)) return false;
   value = read;
   return true;
 }
@@ -33,7 +41,7 @@ bool ScriptNumber::readInt(const std::string& text, int& value) {
   char* end = nullptr;
   errno = 0;
   long read = std::strtol(begin, &end, 10);
-  if (end == begin || errno == ERANGE || read < INT_MIN || read > INT_MAX) return false;
+  if (!endsAfterNumber(begin, end) || errno == ERANGE || read < INT_MIN || read > INT_MAX) return false;
   value = static_cast<int>(read);
   return true;
 }
@@ -44,7 +52,7 @@ bool ScriptNumber::readUnsigned(const std::string& text, unsigned int& value) {
   char* end = nullptr;
   errno = 0;
   read = std::strtoll(begin, &end, 10);
-  if (end == begin || errno == ERANGE || read < 0 || read > UINT_MAX) return false;
+  if (!endsAfterNumber(begin, end) || errno == ERANGE || read < 0 || read > UINT_MAX) return false;
   value = static_cast<unsigned int>(read);
   return true;
 }

@@ -2,10 +2,12 @@
 
 #include <string>
 
-// Numbers in script values, read like sscanf's %g, %lg and %d: leading white space is skipped
-// and reading stops at the first character that does not fit ("3.5abc" gives 3.5, "12.7" read
-// as an integer gives 12). A value is unreadable when nothing converts, when the number does not
-// fit its type (no wrapping, no infinity) or when it is not finite; then `value` is untouched.
+// Numbers in script values, read like sscanf's %g, %lg and %d, except that the whole text must
+// be the number: leading and trailing white space is skipped, anything else after the number
+// makes it unreadable ("3.5abc", "1e3" as an integer, "0,1"), so that a typo is reported instead
+// of being read in part. A value is also unreadable when nothing converts, when the number does
+// not fit its type (no wrapping, no infinity) or when it is not finite; then `value` is
+// untouched.
 class ScriptNumber {
  public:
   static bool readFloat(const std::string& text, float& value);

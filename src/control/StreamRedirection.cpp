@@ -21,3 +21,13 @@ StreamRedirection::~StreamRedirection() {
   std::cout.clear(previousOutputState_);
   std::cerr.clear(previousErrorState_);
 }
+
+bool StreamRedirection::outputWritten() {
+  std::cout.flush();
+  return output_.is_open() && !std::cout.fail() && !output_.fail();
+}
+
+bool StreamRedirection::errorWritten() {
+  std::cerr.flush();
+  return error_.is_open() && !std::cerr.fail() && !error_.fail();
+}

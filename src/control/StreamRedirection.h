@@ -12,6 +12,9 @@ class StreamRedirection {
   StreamRedirection(const std::string& outputFile, const std::string& errorFile);
   ~StreamRedirection();
   StreamRedirection(const StreamRedirection&) = delete;
+  // Flushes both streams; whether each file took everything written to it so far.
+  bool outputWritten();
+  bool errorWritten();
   StreamRedirection& operator=(const StreamRedirection&) = delete;
 
  private:

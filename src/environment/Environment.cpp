@@ -78,13 +78,22 @@ void Environment::giveSubstrates() {
 }
 
 void Environment::updateEnvironment() {
-  substrates.emulateNonSpecSubstratesFlow(inflowNS, flow);
+  // Without flow there is nothing to renew; the vessel says so once, not every iteration.
+  if (flow < Settings::EPSYLON) {
+    if (!stillVesselReported) {
+      std::cerr << "Warning! The flow is 0: the vessel is neither fed nor washed out" << std::endl;
+      stillVesselReported = true;
+    }
+  } else {
+    substrates.emulateNonSpecSubstratesFlow(inflowNS, flow);
+  }
   substrates.leakSpecSubstrateByFlow(flow);
   for (const auto& [k, concentration] : buffers) substrates.rawSetSpecConcentration(k, concentration);
 }
 
 void Environment::setFlow(float f) {
   flow = f;
+  stillVesselReported = false;
   populations->flowChangedAll(f);
 }
 

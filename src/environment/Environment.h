@@ -47,4 +47,7 @@ class MICROCOSM_EXPORT Environment {
   float flow;
   std::vector<float> inflowNS;
   float totalVolume;
+
+ private:
+  bool stillVesselReported = false;  // a flow of 0 has been reported since it was set
 };

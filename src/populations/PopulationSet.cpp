@@ -226,7 +226,7 @@ bool PopulationSet::addNewPopulation(const PopulationGenome& genome, double size
 bool PopulationSet::addNewPopulation(const PopulationGenome& genome, double size,
                                      const PolymorphPopulation& parent) {
   if (size < Settings::POPULATION_MIN_SIZE) return false;
-  if (joinExisting(genome.genomeID, [&](PolymorphPopulation* existing) {
+  if (joinExisting(indexByCode, genome.genomeID, [&](PolymorphPopulation* existing) {
         existing->appendSubpopulation(genome, size);
       })) {
     return false;
@@ -244,7 +244,7 @@ bool PopulationSet::addPhagePopulation(const std::vector<GeneticSpectrumVector>&
                                        double size, Environment* env) {
   if (size < Settings::POPULATION_MIN_SIZE) return false;
   const PopulationGenomeID code = phageCode(phageGenes);
-  if (joinExisting(code, [&](PolymorphPopulation* existing) {
+  if (joinExisting(phageIndexByCode, code, [&](PolymorphPopulation* existing) {
         existing->appendSubpopulation(emptyGenome(), size, phageGenes);
       })) {
     return false;
@@ -263,7 +263,7 @@ bool PopulationSet::addPhagePopulation(const PopulationGenome& genome,
   if (size < Settings::POPULATION_MIN_SIZE) return false;
   PopulationGenomeID code = genome.genomeID;
   code.v = phageMask(phageGenes);
-  if (joinExisting(code, [&](PolymorphPopulation* existing) {
+  if (joinExisting(phageIndexByCode, code, [&](PolymorphPopulation* existing) {
         existing->appendSubpopulation(emptyGenome(), size, phageGenes);
       })) {
     return false;
@@ -285,7 +285,7 @@ bool PopulationSet::addNewInfectedPopulation(const PopulationGenome& genome, dou
   if (infectedCells < Settings::POPULATION_MIN_SIZE) return false;
   PopulationGenome infectedGenome = genome;
   infectedGenome.genomeID.v = phageMask(phageGenes);
-  if (joinExisting(infectedGenome.genomeID, [&](PolymorphPopulation* existing) {
+  if (joinExisting(indexByCode, infectedGenome.genomeID, [&](PolymorphPopulation* existing) {
         existing->appendSubpopulation(infectedGenome, infectedCells, phageGenes, phageCount, 1.0f);
       })) {
     return false;
@@ -301,9 +301,10 @@ bool PopulationSet::addNewInfectedPopulation(const PopulationGenome& genome, dou
 }
 
 template <typename Join>
-bool PopulationSet::joinExisting(const PopulationGenomeID& code, Join join) {
-  const auto existing = indexByCode.find(code);
-  if (existing == indexByCode.end()) return false;
+bool PopulationSet::joinExisting(const std::map<PopulationGenomeID, int>& index,
+                                 const PopulationGenomeID& code, Join join) {
+  const auto existing = index.find(code);
+  if (existing == index.end()) return false;
   join(populations.at(existing->second));
   return true;
 }
@@ -319,7 +320,7 @@ void PopulationSet::append(std::unique_ptr<PolymorphPopulation> owner, Kind kind
   const int position = static_cast<int>(populations.size());
   population->popNumber = position;
   populations.push_back(population);
-  indexByCode[population->genome.genomeID] = position;
+  (kind == Kind::PHAGE ? phageIndexByCode : indexByCode)[population->genome.genomeID] = position;
   if (kind == Kind::INFECTED) {
     infectedIndex[position] = static_cast<int>(infected.size());
     infected.push_back(population);

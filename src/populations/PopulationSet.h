@@ -68,7 +68,10 @@ class MICROCOSM_EXPORT PopulationSet {
   static constexpr double MIN_PARALLEL_GENOTYPES = 8192;
 
   std::vector<PolymorphPopulation*> populations;
+  // Positions by genome code: cell and infected populations here, free phages in their own map,
+  // since a phage's code can equal that of infected cells.
   std::map<PopulationGenomeID, int> indexByCode;
+  std::map<PopulationGenomeID, int> phageIndexByCode;
   std::vector<PolymorphPopulation*> infected;
   std::map<int, int> infectedIndex;
   std::vector<PolymorphPopulation*> phages;
@@ -82,7 +85,8 @@ class MICROCOSM_EXPORT PopulationSet {
   void append(std::unique_ptr<PolymorphPopulation> population, Kind kind);
   // Calls `join` with the population filed under `code`, if there is one.
   template <typename Join>
-  bool joinExisting(const PopulationGenomeID& code, Join join);
+  bool joinExisting(const std::map<PopulationGenomeID, int>& index,
+                    const PopulationGenomeID& code, Join join);
   void reportDuplicate(const PopulationGenomeID& code) const;
   SubstratesSet vesselSubstrates() const;
   double genotypesToGrow() const;

@@ -127,7 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Can't add a population, use another addNewPopulation method\n"
                   "it->first = [ts 4]\t[ss 0]\t[n 1]\t[c ]\t[d 0]\t[i 0]\t[v 0]\tit->second = 0\n"
                   "[ts 4]\t[ss 0]\t[n 1]\t[c ]\t[d 0]\t[i 0]\t[v 0] == [ts 4]\t[ss 0]\t[n 1]\t"
-                  "[c ]\t[d 0]\t[i 0]\t[v 0] ? 1\n",
+                  "[c ]\t[d 0]\t[i 0]\t[v 0] ? 1\n"
+                  "Warning! Script line 15: population P2 has the same gene set as population P1 "
+                  "(populations are told apart by their genes, not their alleles) and was not "
+                  "created\n",
                   1},
         BlockCase{"PhageWithoutGenes", {"PHAGE = 1", "SIZE = 1e6", "END PHAGE"},
                   "Warning! Script line 9: the phage has no GENE_V gene (phage not created)\n", 0},

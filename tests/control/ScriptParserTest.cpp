@@ -80,11 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"min_pop_size = 25", minSize, 25},
         KeyCase{"MIN_P_SIZE=12.5", minSize, 12.5},
         KeyCase{"  Min_Population_Size =   7e1", minSize, 70},
-        KeyCase{"PENALTY_N = 3.5abc", [](auto&) { return Settings::PENALTY_N; }, 3.5},
+        KeyCase{"PENALTY_N = 3.5 ", [](auto&) { return Settings::PENALTY_N; }, 3.5},
         KeyCase{"PENALTY_K = 0.25", [](auto&) { return Settings::PENALTY_K; }, 0.25},
         KeyCase{"PENALTY_MAX_LEVEL = 0.4", [](auto&) { return Settings::PENALTY_MAX_LEVEL; },
                 0.4f},
-        KeyCase{"PENALTY_MAX_GENES = 12.7", [](auto&) { return Settings::PENALTY_MAX_GENES; }, 12},
+        KeyCase{"PENALTY_MAX_GENES = 12", [](auto&) { return Settings::PENALTY_MAX_GENES; }, 12},
         KeyCase{"MUT_DENSITY = 1000", [](auto&) { return Settings::MUTATION_DENSITY; }, 1000},
         KeyCase{"MUTATION_DENSITY = 2e3", [](auto&) { return Settings::MUTATION_DENSITY; }, 2000},
         KeyCase{"BETA_MEAN_NS = 0.1", [](auto&) { return Settings::BETA_MEAN_NS; }, 0.1f},
@@ -190,12 +190,12 @@ TEST(ScriptParser, KnownKeyWithoutValueIsSkippedWithAWarning) {
             "Warning! Script line 5: ITERATE has no value (no '=' on the line; line ignored)\n");
 }
 
-TEST(ScriptParser, CommentsBlankKeysAndUnknownKeysAreSkippedSilently) {
+TEST(ScriptParser, CommentsAndBlankKeysAreSkippedSilentlyUnknownKeysWithOneWarning) {
   ProbeProcessor processor;
   std::string log = run(processor, declaration({"  // comment = 3", "//FLOW = 3", "/FLOW = 4",
                                                 "     ", "= 5", "==FLOW", "NO_SUCH_KEY = 1",
-                                                "END POP", "ab"}));
-  EXPECT_EQ(log, "");
+                                                "END POP", "ab", "NO_SUCH_KEY = 2"}));
+  EXPECT_EQ(log, "Warning! Script line 7: unknown key NO_SUCH_KEY (line ignored)\n");
   EXPECT_EQ(processor.flow, 0.0f);
 }
 
@@ -244,9 +244,18 @@ INSTANTIATE_TEST_SUITE_P(
         RegionCase{{"DECLARED", "ITERATE = 1"}, {}, kNoDeclare},
         RegionCase{{}, {}, kNoDeclare},
         // Without END DECLARE every line is a declaration: no initialisation, no commands.
-        RegionCase{{"DECLARE", "ITERATE = 1", "END_DECLARE", "ITERATE = 2"}, {}, ""},
+        RegionCase{{"DECLARE", "ITERATE = 1", "END_DECLARE", "ITERATE = 2"},
+                   {},
+                   "Warning! Script line 1: ITERATE is a command; commands run only after END "
+                   "DECLARE (line ignored)\n"
+                   "Warning! Script line 2: unknown key END_DECLARE (line ignored)\n"
+                   "Warning! Script line 3: ITERATE is a command; commands run only after END "
+                   "DECLARE (line ignored)\n"},
         // A command line inside the declaration section is not a command.
-        RegionCase{{"DECLARE", "ITERATE = 4", "END DECLARE"}, {"initialization"}, ""}));
+        RegionCase{{"DECLARE", "ITERATE = 4", "END DECLARE"},
+                   {"initialization"},
+                   "Warning! Script line 1: ITERATE is a command; commands run only after END "
+                   "DECLARE (line ignored)\n"}));
 
 TEST(ScriptFile, CrLfLinesAreReadWithoutTheirCarriageReturnsAndShortLinesAreDropped) {
   TempWorkDir dir;
@@ -474,8 +483,10 @@ TEST(Commands, IterationCountsReachTheIterationsUnchanged) {
                                     "stochastic = 2", "ITERATE = abc", "ITERATE = 99999999999",
                                     "S_ITERATE = "});
   EXPECT_EQ(processor.calls, Lines({"initialization", "ITERATE 5", "ITERATE 0", "ITERATE -5",
-                                    "ITERATE 7", "S_ITERATE 3", "S_ITERATE 2"}));
+                                    "S_ITERATE 3", "S_ITERATE 2"}));
   EXPECT_EQ(log,
+            "Warning! Script line 5: cannot read a value for ITERATE from \"  7 iterations\" "
+            "(ignored)\n"
             "Warning! Script line 8: cannot read a value for ITERATE from \" abc\" (ignored)\n"
             "Warning! Script line 9: cannot read a value for ITERATE from \" 99999999999\" "
             "(ignored)\n"
@@ -497,7 +508,7 @@ TEST(Commands, SetMpsAndUnknownCommandsHaveNoEffect) {
   ProbeProcessor processor;
   std::string log =
       run(processor, {"DECLARE", "END DECLARE", "SET_MPS = 4", "SET_MPS", "NO_SUCH = 1", "//x=1"});
-  EXPECT_EQ(log, "");
+  EXPECT_EQ(log, "Warning! Script line 4: unknown command NO_SUCH (line ignored)\n");
   EXPECT_EQ(processor.calls, Lines({"initialization"}));
 }
 

@@ -1,4 +1,5 @@
-// A trophic plug-in whose growth step fails, to end a run from inside an iteration.
+// A trophic plug-in whose growth step fails, to end a run from inside an iteration; built with
+// THROW_INT it throws something that is not a standard exception.
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,7 +13,11 @@ class ThrowingIncreaser : public Increaser {
   double calculate(double, int, int, int, const std::vector<float>&, const std::vector<int>&,
                    const std::vector<double>&, const std::vector<double>&, float, float,
                    double) override {
+#ifdef THROW_INT
+    throw 42;  // not a standard exception
+#else
     throw std::runtime_error("the growth model failed");
+#endif
   }
 };
 
@@ -20,4 +25,8 @@ class ThrowingIncreaser : public Increaser {
 
 extern "C" Increaser* IncreaserFactory() { return new ThrowingIncreaser; }
 
+#ifdef THROW_INT
+extern "C" std::string PluginName() { return "THROWING_INT"; }
+#else
 extern "C" std::string PluginName() { return "THROWING"; }
+#endif

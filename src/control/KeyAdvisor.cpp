@@ -1,0 +1,54 @@
+#include "control/KeyAdvisor.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::string KeyAdvisor::closest(const std::string& key, const std::vector<std::string>& known) {
+  const std::size_t allowed = std::max<std::size_t>(1, key.size() / 3);
+  std::string best;
+  std::size_t bestDistance = allowed + 1;
+  for (const std::string& candidate : known) {
+    const std::size_t distance = editDistance(key, candidate);
+    if (distance < bestDistance) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  if (!best.empty()) return best;
+  // A known key with something appended (FLOWRATE for FLOW); short keys such as P would match
+  // too much.
+  for (const std::string& candidate : known) {
+    if (candidate.size() >= 4 && key.rfind(candidate, 0) == 0 && candidate.size() > best.size()) {
+      best = candidate;
+    }
+  }
+  return best;
+}
+
+void KeyAdvisor::warnUnknown(unsigned int index, const std::string& key, const char* kind,
+                             const std::vector<std::string>& known) {
+  if (!reported_.insert(key).second) return;
+  std::cerr << "Warning! Script line " << index << ": unknown " << kind << " " << key;
+  const std::string hint = closest(key, known);
+  if (!hint.empty()) std::cerr << " (did you mean " << hint << "?)";
+  std::cerr << " (line ignored)" << std::endl;
+}

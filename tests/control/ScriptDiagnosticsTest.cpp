@@ -1,0 +1,174 @@
+// Input that used to be misread or ignored in silence: each case leaves one clear line in
+// log.txt naming the script line, and the run does what the line's refusal implies.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "control/KeyAdvisor.h"
+#include "control/Settings.h"
+#include "populations/PolymorphPopulation.h"
+#include "support/ScriptRun.h"
+
+namespace {
+
+Lines vessel(const std::string& nonspecific = "1") {
+  return {"DECLARE",          "NONSPECIFIC = " + nonspecific,
+          "SPECIFIC = 1",     "SUBSTRATES_NS = 10",
+          "SUBSTRATES_SS = 0", "VOLUME = 1",
+          "FLOW = 0.1",       "COMSUB = 10",
+          "RANDOM_SEED = 5"};
+}
+
+Lines block(int number, const std::string& gene, const std::string& extra = "K_DEATH = 1e-13") {
+  return {"POPULATION = " + std::to_string(number), "SIZE = 1e6", "INCREASER = LIEBIG", extra,
+          gene, "END POP"};
+}
+
+const char* const kGene = "GENE_N = 1; allele_values: 0.5, 2; allele_concentrations: 1, 1";
+
+Lines join(std::initializer_list<Lines> parts) {
+  Lines lines;
+  for (const Lines& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+  return lines;
+}
+
+struct DiagnosticCase {
+  const char* name;
+  Lines lines;
+  std::string expected;  // one line of log.txt
+  std::size_t populations;
+  long iterations;
+};
+
+class Diagnostic : public Run, public ::testing::WithParamInterface<DiagnosticCase> {
+ protected:
+  void TearDown() override {
+    Settings::PENALTY_K = 1;
+    Settings::PENALTY_MAX_GENES = 1;
+  }
+};
+
+TEST_P(Diagnostic, LeavesOneLineNamingTheScriptLine) {
+  const DiagnosticCase& c = GetParam();
+  Settings::PENALTY_K = 1;
+  Settings::PENALTY_MAX_GENES = 1;
+  run(c.lines);
+  const std::string text = log();
+  const std::size_t at = text.find(c.expected + "\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(c.expected + "\n", at + 1), std::string::npos) << "said twice:\n" << text;
+  EXPECT_EQ(processor->getPopulationSet().size(), c.populations);
+  EXPECT_EQ(processor->getIteration(), c.iterations);
+  EXPECT_GT(processor->getReport().warnings, 0u);
+  EXPECT_EQ(Settings::PENALTY_K, 1);
+  EXPECT_EQ(Settings::PENALTY_MAX_GENES, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, Diagnostic,
+    ::testing::Values(
+        DiagnosticCase{"GeneNumberTheGenomeCannotHold",
+                       join({vessel("40"),
+                             block(1, "GENE_N = 35; allele_values: 1; allele_concentrations: 1"),
+                             {"END DECLARE", "ITERATE = 2"}}),
+                       "Warning! Script line 13: GENE_N number 35 is outside 1 to 31 (numbers of "
+                       "N, P, I and V genes run from 1 to 31) (gene skipped)",
+                       0, 2},
+        DiagnosticCase{"PenaltyDivisorZero",
+                       join({vessel(), {"PENALTY_K = 0", "END DECLARE"}}),
+                       "Warning! Script line 9: PENALTY_K must be greater than 0, not 0 (ignored)",
+                       0, 0},
+        DiagnosticCase{"PenaltyGenesNegative",
+                       join({vessel(), {"PENALTY_MAX_GENES = -2", "END DECLARE"}}),
+                       "Warning! Script line 9: PENALTY_MAX_GENES must be greater than 0, not -2 "
+                       "(ignored)",
+                       0, 0},
+        DiagnosticCase{"PenaltyNotFinite",
+                       join({vessel(), {"PENALTY_K = nan", "END DECLARE"}}),
+                       "Warning! Script line 9: cannot read a value for PENALTY_K from \"nan\" "
+                       "(ignored)",
+                       0, 0},
+        DiagnosticCase{"NumberFollowedByText",
+                       join({vessel(), block(1, kGene), {"END DECLARE", "ITERATE = 1e3"}}),
+                       "Warning! Script line 16: cannot read a value for ITERATE from \" 1e3\" "
+                       "(ignored)",
+                       1, 0},
+        DiagnosticCase{"SizeWithTrailingLetter",
+                       join({vessel(), block(1, kGene, "SIZE = 1e6x"), {"END DECLARE"}}),
+                       "Warning! Script line 12: cannot read a value for SIZE from \" 1e6x\" "
+                       "(ignored)",
+                       1, 0},
+        DiagnosticCase{"DecimalComma", join({vessel(), {"FLOW = 0,1", "END DECLARE"}}),
+                       "Warning! Script line 9: cannot read a value for FLOW from \"0,1\" "
+                       "(ignored)",
+                       0, 0},
+        DiagnosticCase{"UnknownKeyOncePerKey",
+                       join({vessel(), {"FLOWRATE = 0.1", "FLOWRATE = 0.2", "END DECLARE"}}),
+                       "Warning! Script line 9: unknown key FLOWRATE (did you mean FLOW?) (line "
+                       "ignored)",
+                       0, 0},
+        DiagnosticCase{"UnknownCommand",
+                       join({vessel(), block(1, kGene), {"END DECLARE", "ITERTE = 3"}}),
+                       "Warning! Script line 16: unknown command ITERTE (did you mean ITERATE?) "
+                       "(line ignored)",
+                       1, 0},
+        DiagnosticCase{"FlowZeroSaidOnce",
+                       join({vessel(), block(1, kGene), {"FLOW = 0", "END DECLARE", "ITERATE = 3"}}),
+                       "Warning! The flow is 0: the vessel is neither fed nor washed out", 1, 3},
+        DiagnosticCase{"UnknownIncreaser",
+                       join({vessel(), block(1, kGene, "INCREASER = LIEBIGG"),
+                             {"END DECLARE", "ITERATE = 1"}}),
+                       "Warning! Script line 12: population P1 names the unknown increaser "
+                       "LIEBIGG (known: HILL_1_3, HILL_1_3_P, INH, INHIBITORY, LIEBIG, LIEBIG_P, "
+                       "LIEBIG_PENALTY, RUBEL, RUBEL_P, RUBEL_PENALTY, SEMI_INH, SEMI_INHIBITORY, "
+                       "SYMBIOTIC; did you mean LIEBIG?), so its size stays as it is",
+                       1, 1},
+        DiagnosticCase{"SameGeneSet",
+                       join({vessel(), block(1, kGene),
+                             block(2, "GENE_N = 1; allele_values: 3; allele_concentrations: 1"),
+                             {"END DECLARE"}}),
+                       "Warning! Script line 15: population P2 has the same gene set as "
+                       "population P1 (populations are told apart by their genes, not their "
+                       "alleles) and was not created",
+                       1, 0},
+        DiagnosticCase{"SubstrateSetUndefined",
+                       {"DECLARE", "NONSPECIFIC = 1", "SPECIFIC = 0", "SUBSTRATES_NS = 10",
+                        "END DECLARE"},
+                       "Warning! Script line 4: the substrate set is undefined at END DECLARE, "
+                       "so no population was created; missing: VOLUME SUBSTRATES_SS",
+                       0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Run, ALoneZeroDeclaresNoSpecificSubstrates) {
+  run(join({{"DECLARE", "NONSPECIFIC = 1", "SPECIFIC = 0", "SUBSTRATES_NS = 10",
+             "SUBSTRATES_SS = 0", "VOLUME = 1", "FLOW = 0.1", "COMSUB = 10", "RANDOM_SEED = 5"},
+            block(1, kGene), {"END DECLARE", "ITERATE = 1"}}));
+  EXPECT_EQ(log(), "Random seed: 5\n");
+  EXPECT_EQ(processor->getReport().warnings, 0u);
+  EXPECT_EQ(processor->getPopulationSet().size(), 1u);
+}
+
+TEST_F(Run, MutationCountOutsideTheUnitIntervalLeavesThePopulationAsItWas) {
+  for (const char* count : {"-1", "1.5", "inf"}) {
+    run(join({vessel(), block(1, kGene),
+              {"END DECLARE",
+               std::string("MUTATION = pop: 1; gene_type: N; sub_num: 0; from: 0.5; to: 1; count: ") +
+                   count,
+               "ITERATE = 1"}}));
+    EXPECT_NE(log().find("Warning! MUTATION: COUNT "), std::string::npos) << count;
+    EXPECT_NE(log().find(" (command ignored)\n"), std::string::npos) << count;
+    EXPECT_EQ(processor->getHistory().events.size(), 0u) << count;
+    EXPECT_GT(processor->getPopulationSet().getPopulation(0)->size, 1e6) << count;
+  }
+}
+
+TEST(KeyAdvisor, SuggestsOnlyPlausibleTypos) {
+  const std::vector<std::string> known = {"FLOW", "VOLUME", "SUBSTRATES_NS", "SUBSTRATES_SS"};
+  EXPECT_EQ(KeyAdvisor::closest("FLOWRATE", known), "FLOW");
+  EXPECT_EQ(KeyAdvisor::closest("FLOWS", known), "FLOW");
+  EXPECT_EQ(KeyAdvisor::closest("VOLUM", known), "VOLUME");
+  EXPECT_EQ(KeyAdvisor::closest("SUBSTRATE_SS", known), "SUBSTRATES_SS");
+  EXPECT_EQ(KeyAdvisor::closest("XYZ", known), "");
+}
+
+}  // namespace
