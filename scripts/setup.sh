@@ -4,7 +4,7 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PACKAGES=(cmake g++ make libboost-dev libboost-filesystem-dev libcli11-dev libgtest-dev
-          libbenchmark-dev openjdk-17-jdk-headless)
+          libbenchmark-dev openjdk-17-jdk-headless python3 time)
 
 install_missing_packages() {
   local missing=() package
