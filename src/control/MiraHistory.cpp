@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "control/NumberText.h"
+
 void MiraHistory::addPopulationsSizeStatistics(const std::vector<double>& sizes) {
   if (sizes.size() < popSizeSeries.size()) {
     std::cerr << "Warning! " << sizes.size() << " population sizes recorded for "
@@ -9,8 +11,12 @@ void MiraHistory::addPopulationsSizeStatistics(const std::vector<double>& sizes)
     return;
   }
   popSizesLog.push_back(sizes);
-  for (double size : sizes) std::cout << size << '\t';
-  std::cout << std::endl;
+  std::string line;
+  for (double size : sizes) {
+    appendNumber(line, size);
+    line += '\t';
+  }
+  std::cout << line << std::endl;
   popSizeSeries.resize(sizes.size());
   for (std::size_t i = 0; i < sizes.size(); ++i) popSizeSeries[i].push_back(sizes[i]);
 }

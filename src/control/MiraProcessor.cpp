@@ -7,11 +7,12 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <string>
 #include <utility>
-#include <sstream>
 
 #include "control/EventProbability.h"
 #include "control/GeneticEvents.h"
+#include "control/NumberText.h"
 #include "control/ScriptLine.h"
 #include "control/Settings.h"
 #include "control/StreamRedirection.h"
@@ -231,13 +232,18 @@ void MiraProcessor::directProcess(int n) {
 }
 
 void MiraProcessor::appendSubstrateDump(bool labelled) const {
-  std::ostringstream line;
-  if (labelled) line << "NS\t";
-  for (float c : environment->substrates.nsConcentrations) line << c << '\t';
-  if (labelled) line << "SS\t";
-  for (float c : environment->substrates.ssConcentrations) line << c << '\t';
-  line << '\n';
-  Settings::DUMP_SUBSTR.push_back(line.str());
+  std::string line = labelled ? "NS\t" : "";
+  for (float c : environment->substrates.nsConcentrations) {
+    appendNumber(line, c);
+    line += '\t';
+  }
+  if (labelled) line += "SS\t";
+  for (float c : environment->substrates.ssConcentrations) {
+    appendNumber(line, c);
+    line += '\t';
+  }
+  line += '\n';
+  Settings::DUMP_SUBSTR.push_back(std::move(line));
 }
 
 void MiraProcessor::iterateOnce() {
