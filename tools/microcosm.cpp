@@ -97,7 +97,7 @@ void printSummary(const MiraProcessorTextOut& run, const std::string& directory)
   std::cout << "\n";
   std::cout << "Written to " << directory << ":";
   for (const char* file : kResultFiles) std::cout << " " << file;
-  std::cout << " and " << run.spectraLines.size() << " spectra.pop<k>.txt files.\n";
+  std::cout << " and " << run.spectraFileCount() << " spectra.pop<k>.txt files.\n";
 }
 
 // Builds the processor with its construction line kept off the terminal; messages of the

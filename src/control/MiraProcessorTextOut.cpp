@@ -11,7 +11,7 @@ MiraProcessorTextOut::MiraProcessorTextOut(Table* capturedNS, Table* capturedSS,
     : MiraProcessor(capturedNS, capturedSS, synthesized) {}
 
 void MiraProcessorTextOut::processScript() {
-  spectraLines.clear();
+  spectra.clear();
   try {
     MiraProcessor::processScript();
   } catch (...) {
@@ -24,7 +24,8 @@ void MiraProcessorTextOut::processScript() {
 void MiraProcessorTextOut::initialization() {
   MiraProcessor::initialization();
   for (std::size_t k = 0; k < populations.size(); ++k) {
-    spectraLines.push_back({"P" + std::to_string(k), populations.populations[k]->getGeneMap()});
+    spectra.add("P" + std::to_string(k));
+    spectra.append(k, populations.populations[k]->getGeneMap());
   }
 }
 
@@ -44,13 +45,13 @@ void MiraProcessorTextOut::directProcess(int n) {
 void MiraProcessorTextOut::stochasticProcess(int n) { MiraProcessor::stochasticProcess(n); }
 
 void MiraProcessorTextOut::recordSpectra() {
-  for (std::size_t k = spectraLines.size(); k < populations.size(); ++k) {
-    spectraLines.push_back({"Population " + std::to_string(k) + " added at iteration " +
-                            std::to_string(iteration)});
+  for (std::size_t k = spectra.size(); k < populations.size(); ++k) {
+    spectra.add("Population " + std::to_string(k) + " added at iteration " +
+                std::to_string(iteration));
   }
-  for (std::size_t k = 0; k < spectraLines.size(); ++k) {
-    spectraLines[k].push_back("Iter " + std::to_string(iteration) + "\t" +
-                              populations.populations[k]->getGeneMap());
+  const std::string heading = "Iter " + std::to_string(iteration) + "\t";
+  for (std::size_t k = 0; k < spectra.size(); ++k) {
+    spectra.append(k, heading + populations.populations[k]->getGeneMap());
   }
 }
 
@@ -64,10 +65,6 @@ void MiraProcessorTextOut::writeResultFiles() {
   std::ofstream events("events.txt", std::ios::trunc);
   history.outEvents(events);
   checkWritten(events, "events.txt");
-  for (std::size_t k = 0; k < spectraLines.size(); ++k) {
-    const std::string name = "spectra.pop" + std::to_string(k) + ".txt";
-    std::ofstream spectra(name, std::ios::trunc);
-    for (const std::string& line : spectraLines[k]) spectra << line << '\n';
-    checkWritten(spectra, name);
-  }
+  spectra.flush();
+  for (const std::string& name : spectra.unwritable()) report.unwritableFiles.push_back(name);
 }

@@ -5,12 +5,13 @@
 
 #include "MicrocosmExport.h"
 #include "control/MiraProcessor.h"
+#include "control/SpectraFiles.h"
 
 // A processor that also leaves the run's full record as text files in the working directory:
-// besides popSize.txt, log.txt and popCodes.txt, after the script dump.txt, dump.substr.txt,
-// events.txt and spectra.pop<k>.txt per population (its gene map at every iteration). The
-// files after the script are written even when the run failed or the script had no DECLARE
-// line.
+// besides popSize.txt, log.txt and popCodes.txt, spectra.pop<k>.txt per population (its gene
+// map at every iteration, written as the run goes) and, after the script, dump.txt,
+// dump.substr.txt and events.txt. The files are completed even when the run failed or the
+// script had no DECLARE line.
 class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
  public:
   MiraProcessorTextOut(Table* capturedNS, Table* capturedSS, Table* synthesized);
@@ -21,10 +22,12 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
   void directProcess(int n) override;
   void stochasticProcess(int n) override;
 
-  // Per population, in set order, the lines of its spectra file.
-  std::vector<std::vector<std::string>> spectraLines;
+  // One per population, in set order.
+  std::size_t spectraFileCount() const { return spectra.size(); }
 
  private:
   void recordSpectra();
   void writeResultFiles();
+
+  SpectraFiles spectra;
 };
