@@ -33,8 +33,10 @@ TEST(SpectraFiles, WritesAsTheRunGoesWhatOneWritingAtTheEndWould) {
       expected[k] += line(k, i) + "\n";
     }
     // Less than the flushing size waits in memory.
-    if (i % 500 == 0) ASSERT_LT(expected[0].size() - dir.read("spectra.pop0.txt").size(),
-              SpectraFiles::FLUSH_BYTES);
+    if (i % 500 == 0) {
+      ASSERT_LT(expected[0].size() - dir.read("spectra.pop0.txt").size(),
+                SpectraFiles::FLUSH_BYTES);
+    }
   }
   files.flush();
   for (std::size_t k = 0; k < 3; ++k) {
