@@ -155,11 +155,26 @@ int main(int argc, char** argv) {
                  "Threads for the growth step of the populations (0: every core)")
       ->check(CLI::NonNegativeNumber)
       ->default_str("0");
+  MiraProcessorTextOut::OutputOptions output;
+  // The runner reads nothing back but the files.
+  output.boundedMemory = true;
+  bool noSpectra = false;
+  app.add_option("--every", output.every,
+                 "popSize.txt, dump.substr.txt and the spectra files record every N-th iteration "
+                 "and the last one")
+      ->check(CLI::PositiveNumber)
+      ->default_str("1");
+  app.add_flag("--no-spectra", noSpectra, "Write no spectra.pop<k>.txt files");
+  app.add_flag("--stop-when-extinct", output.stopWhenExtinct,
+               "End the run (said in log.txt) once no cell population is at or above the minimal "
+               "size");
   CLI11_PARSE(app, argc, argv);
+  output.spectra = !noSpectra;
 
   const boost::filesystem::path scriptPath = boost::filesystem::absolute(script);
   boost::filesystem::current_path(directory);
   std::unique_ptr<MiraProcessorTextOut> run = quietlyConstructedProcessor();
+  run->setOutputOptions(output);
   if (isatty(fileno(stderr))) {
     MiraProcessor& processor = *run;
     run->setProgressListener(

@@ -115,7 +115,7 @@ void MiraProcessor::runSections(std::size_t declareLine) {
   if (!runDeclarations(index)) return;
   seedRandomGenerator();
   iteration = 0;
-  for (; index < scriptLines.size(); ++index) {
+  for (; index < scriptLines.size() && !runStopped; ++index) {
     currentLine = index;
     parseScriptCalcLine(index);
   }
@@ -232,6 +232,10 @@ void MiraProcessor::directProcess(int n) {
 }
 
 void MiraProcessor::appendSubstrateDump(bool labelled) const {
+  Settings::DUMP_SUBSTR.push_back(substrateDumpLine(labelled));
+}
+
+std::string MiraProcessor::substrateDumpLine(bool labelled) const {
   std::string line = labelled ? "NS\t" : "";
   for (float c : environment->substrates.nsConcentrations) {
     appendNumber(line, c);
@@ -243,7 +247,7 @@ void MiraProcessor::appendSubstrateDump(bool labelled) const {
     line += '\t';
   }
   line += '\n';
-  Settings::DUMP_SUBSTR.push_back(std::move(line));
+  return line;
 }
 
 void MiraProcessor::iterateOnce() {
@@ -272,7 +276,7 @@ void MiraProcessor::applyNsPatterns() {
 }
 
 void MiraProcessor::stochasticProcess(int n) {
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && !runStopped; ++i) {
     // The draw order is part of what a seed reproduces.
     const bool mutate =
         mutProbability != 0 && EventProbability::fires(mutProbability, std::rand(), false);
@@ -348,6 +352,7 @@ void MiraProcessor::resetRunState() {
   randomSeed = 0;
   randomSeedGiven = false;
   report = RunReport();
+  runStopped = false;
   keyAdvisor.clear();
   currentLine = 0;
 }
