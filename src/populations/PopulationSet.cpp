@@ -98,8 +98,6 @@ void PopulationSet::secreteProductsAll() {
   for (std::size_t i = 0; i < count; ++i) populations[i]->secreteProducts();
 }
 
-// The growth steps touch only their own population and could run in parallel; they run on the
-// calling thread so that results and messages never depend on the thread count.
 void PopulationSet::reproduceAll(double total) {
   const int count = static_cast<int>(populations.size());
   const int threads = std::min(numberOfCores > 0 ? numberOfCores : omp_get_num_procs(), count);
