@@ -49,7 +49,8 @@ void registerGrowthSteps() {
   }
 }
 
-// 8 populations of 4 genes with 6 alleles each, grown on state.range(0) threads.
+// 8 populations of 4 genes with 6 alleles each, grown on state.range(0) threads (0: every core
+// the machine's load leaves free).
 void BM_CommunityGrowth(benchmark::State& state) {
   const GenomeShape shape = {4, 0, 6};
   BenchmarkCommunity community("LIEBIG", shape, 8);
@@ -62,7 +63,7 @@ void BM_CommunityGrowth(benchmark::State& state) {
   numberOfCores = 0;
   state.SetItemsProcessed(state.iterations() * 8 * shape.genotypes());
 }
-BENCHMARK(BM_CommunityGrowth)->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(BM_CommunityGrowth)->Arg(1)->Arg(2)->Arg(0)->UseRealTime();
 
 const bool kRegistered = (registerGrowthSteps(), true);
 

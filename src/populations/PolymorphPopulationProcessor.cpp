@@ -116,6 +116,11 @@ bool PolymorphPopulationProcessor::prepareAlleleTerms(const PolymorphPopulation&
     alleleTermsType = &type;
   }
   if (!alleleTerms) return false;
+  double genotypes = 1;
+  for (std::size_t g = 0; g + 1 < scratch.firstAllele.size(); ++g) {
+    genotypes *= scratch.firstAllele[g + 1] - scratch.firstAllele[g];
+  }
+  if (!alleleTerms->payOff(genotypes)) return false;
   AlleleTerms::Step step;
   step.nsGeneCount = nsGeneCount;
   step.ssGeneCount = ssGeneCount;

@@ -131,6 +131,10 @@ void PopulationSet::growInParallel(double total, int threads) {
   const int count = static_cast<int>(populations.size());
   std::vector<std::ostringstream> messages(count);
   std::vector<std::exception_ptr> failures(count);
+  // "Every core" means every core the machine's load leaves free: threads that wait for a busy
+  // core make the step many times slower than one thread would. A count given is taken as is.
+  const int wasDynamic = omp_get_dynamic();
+  omp_set_dynamic(numberOfCores == 0);
   // Dynamic: the steps of populations with many genotypes take far longer than the others.
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
   for (int i = 0; i < count; ++i) {
@@ -140,6 +144,7 @@ void PopulationSet::growInParallel(double total, int threads) {
       failures[i] = std::current_exception();
     }
   }
+  omp_set_dynamic(wasDynamic);
   for (int i = 0; i < count; ++i) {
     std::cerr << messages[i].str();
     if (failures[i]) std::rethrow_exception(failures[i]);

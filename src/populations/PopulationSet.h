@@ -39,10 +39,11 @@ class MICROCOSM_EXPORT PopulationSet {
 
   void askEnvironmentForResourcesAll();
   void secreteProductsAll();
-  // The genotype growth steps run on numberOfCores threads (0: every core) when there are at
-  // least MIN_PARALLEL_GENOTYPES genotypes to grow, the populations' own reproduction after them
-  // on the calling thread. The results, the messages and the exception that ends a failed step
-  // (the one of the lowest-numbered failing population) are those of a run on one thread.
+  // The genotype growth steps run on numberOfCores threads (0: every core the machine's load
+  // leaves free, as the OpenMP runtime judges it) when there are at least
+  // MIN_PARALLEL_GENOTYPES genotypes to grow; the populations' own reproduction follows on the
+  // calling thread. The results, the messages and the exception that ends a failed step (the one
+  // of the lowest-numbered failing population) are those of a run on one thread.
   void reproduceAll(double total);
   void infectionProcess();
 

@@ -53,11 +53,13 @@ std::vector<Case> genomes() {
           {"N genes only", genomeOf({n0, n1, n2}, {}, {gene(GENE_P, 0, 1)})},
           {"S genes only", genomeOf({}, {s0, s1})},
           {"N and S genes", genomeOf({n0, n1}, {s1, s0}, {gene(GENE_P, 1, 1)})},
-          {"no utilisation gene", genomeOf({}, {}, {gene(GENE_P, 0, 1)})}};
+          {"no utilisation gene", genomeOf({}, {}, {gene(GENE_P, 0, 1)})},
+          {"144 genotypes", genomeOf({n0, n1, n2}, {s0, s1})}};
 }
 
 // The terms change no bit of any step: sizes, shares and allele cells after several steps agree
-// with the increaser called for every genotype.
+// with the increaser called for every genotype (where the terms pay off: every genome for the
+// Liebig strategies, the largest one for the others).
 TEST(AlleleTerms, GiveTheBitsOfTheIncreaserCalledPerGenotype) {
   IncreasersCollection::initCollection();
   SemiInhibitoryIncreaser::numOfActivators = 1;

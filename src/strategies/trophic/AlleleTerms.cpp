@@ -15,7 +15,8 @@ namespace {
 // The Hill responses of every gene, multiplied, with or without the genome-size penalty.
 class LiebigTerms : public AlleleTerms {
  public:
-  explicit LiebigTerms(bool penalised) : AlleleTerms(true, 1.0, penalised) {}
+  // The Hill responses call the power function: their terms pay off from one genotype on.
+  explicit LiebigTerms(bool penalised) : AlleleTerms(true, 1.0, penalised, 1) {}
 
  private:
   std::size_t channelOf(bool, int) const override { return 0; }
@@ -36,8 +37,13 @@ class IntakeTerms : public AlleleTerms {
  public:
   enum class Strategy { SYMBIOTIC, INHIBITORY, RUBEL_PENALTY, SEMI_INHIBITORY };
 
+  // An allele times an intake costs little more than combining terms; below about a hundred
+  // genotypes preparing the terms costs more than it saves (measured by the benchmarks), except
+  // for the penalty, which the increaser computes anew for every genotype.
   explicit IntakeTerms(Strategy strategy)
-      : AlleleTerms(false, 0.0, strategy == Strategy::RUBEL_PENALTY), strategy(strategy) {}
+      : AlleleTerms(false, 0.0, strategy == Strategy::RUBEL_PENALTY,
+                    strategy == Strategy::RUBEL_PENALTY ? 1 : 100),
+        strategy(strategy) {}
 
  private:
   static constexpr std::size_t NONSPECIFIC = 0;
@@ -94,8 +100,8 @@ std::unique_ptr<AlleleTerms> AlleleTerms::forIncreaser(const Increaser& increase
   return nullptr;
 }
 
-AlleleTerms::AlleleTerms(bool multiplies, double start, bool penalised)
-    : penalised(penalised), multiplies(multiplies), start(start) {}
+AlleleTerms::AlleleTerms(bool multiplies, double start, bool penalised, double minGenotypes)
+    : penalised(penalised), multiplies(multiplies), start(start), minGenotypes(minGenotypes) {}
 
 bool AlleleTerms::prepare(const Step& inputs) {
   const std::size_t genes = static_cast<std::size_t>(inputs.nsGeneCount + inputs.ssGeneCount);

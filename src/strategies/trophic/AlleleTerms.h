@@ -37,6 +37,8 @@ class MICROCOSM_EXPORT AlleleTerms {
   static std::unique_ptr<AlleleTerms> forIncreaser(const Increaser& increaser);
   virtual ~AlleleTerms() = default;
 
+  // Whether combining terms is faster than calling the increaser for `genotypes` genotypes.
+  bool payOff(double genotypes) const { return genotypes >= minGenotypes; }
   // Computes every allele's term. False, with nothing computed, when a gene names a substrate
   // without a captured amount: the increaser called per genotype then reports it as it always
   // has (or not at all, when every genotype is below the minimal size).
@@ -61,8 +63,9 @@ class MICROCOSM_EXPORT AlleleTerms {
   static constexpr std::size_t CHANNELS = 3;
 
   // Terms of a gene are multiplied into its channel, or added; every channel starts at `start`.
-  // Only a penalised strategy gets its genome-size penalty computed.
-  AlleleTerms(bool multiplies, double start, bool penalised);
+  // Only a penalised strategy gets its genome-size penalty computed. Terms pay off from
+  // `minGenotypes` genotypes on.
+  AlleleTerms(bool multiplies, double start, bool penalised, double minGenotypes);
 
   virtual std::size_t channelOf(bool nonspecificGene, int substrate) const = 0;
   virtual double term(bool nonspecificGene, double intake, double allele) const = 0;
@@ -76,6 +79,7 @@ class MICROCOSM_EXPORT AlleleTerms {
  private:
   const bool multiplies;
   const double start;
+  const double minGenotypes;
   std::vector<double> terms;             // per flattened allele
   std::vector<std::size_t> geneChannel;  // per gene
   // Per gene g, the channels folded over the genes before g; one level more for the genotype.
