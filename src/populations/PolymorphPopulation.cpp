@@ -148,8 +148,8 @@ void PolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
 }
 
 std::string PolymorphPopulation::getGeneMap() const {
-  return geneMapText("Polymorph:",
-                     {&genome.genesN, &genome.genesS, &genome.genesP, &genome.genesI});
+  return geneMapCache.text("Polymorph:",
+                           {&genome.genesN, &genome.genesS, &genome.genesP, &genome.genesI});
 }
 
 PopulationGenome* PolymorphPopulation::getGenomePointer() { return &genome; }

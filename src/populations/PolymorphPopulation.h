@@ -11,6 +11,7 @@
 #include "genetics/GeneticSpectrumVector.h"
 #include "genetics/PopulationGenome.h"
 #include "genetics/PopulationGenomeID.h"
+#include "populations/GeneMapCache.h"
 #include "populations/PolymorphPopulationProcessor.h"
 #include "strategies/synthesis/SynthesisStrategy.h"
 #include "strategies/synthesis/_PolymorphPopulation.h"
@@ -114,4 +115,8 @@ class MICROCOSM_EXPORT PolymorphPopulation : public _PolymorphPopulation {
   std::string synthesisStrategyName;
   bool secreted = false;
   bool reproduced = false;
+
+ protected:
+  // getGeneMap() is asked at every iteration of a text-output run.
+  mutable GeneMapCache geneMapCache;
 };
