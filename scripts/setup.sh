@@ -4,7 +4,7 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PACKAGES=(cmake g++ make libboost-dev libboost-filesystem-dev libcli11-dev libgtest-dev
-          libbenchmark-dev openjdk-17-jdk-headless python3 time)
+          libbenchmark-dev openjdk-17-jdk-headless libopenmpi-dev openmpi-bin python3 time)
 
 install_missing_packages() {
   local missing=() package
@@ -20,12 +20,14 @@ install_missing_packages() {
 }
 
 # Builds into build/, or build-sanitize/ when MICROCOSM_SANITIZE=ON; prints the folder.
+# MICROCOSM_WERROR=ON turns compiler warnings into errors.
 # Arguments name the targets to build (default: everything).
 build_microcosm() {
   local sanitize=${MICROCOSM_SANITIZE:-OFF} dir="$ROOT/build" targets=()
   [ "$sanitize" = ON ] && dir="$ROOT/build-sanitize"
   for target in "$@"; do targets+=(--target "$target"); done
-  cmake -S "$ROOT" -B "$dir" -DMICROCOSM_SANITIZE="$sanitize" >&2
+  cmake -S "$ROOT" -B "$dir" -DMICROCOSM_SANITIZE="$sanitize" \
+    -DMICROCOSM_WERROR="${MICROCOSM_WERROR:-OFF}" >&2
   cmake --build "$dir" -j"$(nproc)" "${targets[@]}" >&2
   echo "$dir"
 }

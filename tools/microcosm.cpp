@@ -116,14 +116,8 @@ std::unique_ptr<MiraProcessorTextOut> quietlyConstructedProcessor() {
 
 std::string logHint(const RunReport& report) { return report.logWritten ? " (see log.txt)" : ""; }
 
-// Reports a failed run; the processor has already written its files.
-int failed(const MiraProcessor& run, const std::string& what) {
-  std::cerr << "microcosm: the run failed: " << what << logHint(run.getReport()) << std::endl;
-  return kRunFailed;
-}
-
-int outcome(const MiraProcessorTextOut& run, bool strict) {
-  const RunReport& report = run.getReport();
+// The exit status of a run that ran its commands: files first, then warnings.
+int statusOf(const RunReport& report, bool strict) {
   if (!report.unwritableFiles.empty()) {
     std::cerr << "microcosm: could not write "
               << boost::algorithm::join(report.unwritableFiles, ", ") << std::endl;
@@ -182,17 +176,14 @@ int main(int argc, char** argv) {
   }
   try {
     run->processFileScript(scriptPath.string());
-  } catch (const std::exception& error) {
-    return failed(*run, error.what());
   } catch (...) {
-    return failed(*run, "an exception that is not a standard exception (for example from a plug-in)");
+    // The report says why the run stopped; the processor has written its files.
   }
-  if (run->getHistory().popSizesLog.empty()) {
-    std::cerr << "microcosm: the script has no complete declaration section (DECLARE ... END "
-                 "DECLARE)"
-              << logHint(run->getReport()) << std::endl;
+  const RunReport& report = run->getReport();
+  if (report.outcome != RunReport::Outcome::kCompleted) {
+    std::cerr << "microcosm: " << report.describe() << logHint(report) << std::endl;
     return kRunFailed;
   }
   printSummary(*run, boost::filesystem::current_path().string());
-  return outcome(*run, strict);
+  return statusOf(report, strict);
 }

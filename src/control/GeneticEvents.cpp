@@ -12,6 +12,7 @@
 
 #include <boost/algorithm/string.hpp>
 
+#include "control/CommandArguments.h"
 #include "control/EventProbability.h"
 #include "control/MiraHistory.h"
 #include "control/ScriptNumber.h"
@@ -39,124 +40,40 @@ GeneType geneTypeOf(const std::string& letter) {
 // where number - 1 could overflow.
 int indexOf(int number) { return number > 0 ? number - 1 : -1; }
 
-bool parse(const std::string& text, int& value) { return ScriptNumber::readInt(text, value); }
-bool parse(const std::string& text, float& value) { return ScriptNumber::readFloat(text, value); }
-bool parse(const std::string& text, double& value) { return ScriptNumber::readDouble(text, value); }
-
 std::string numberText(double value) {
   std::ostringstream text;
   text << value;
   return text.str();
 }
 
-// A genetic event command: "KEY: value" pieces separated by ';', upper-cased and trimmed. The
-// pieces keep their order because GENE_TYPE decides which list the SUB_NUM pieces after it fill.
-// Only the first problem found is reported, as the reason the whole command is ignored.
-class Instruction {
- public:
-  Instruction(const char* command, std::string text) : command_(command) {
-    boost::to_upper(text);
-    boost::trim(text);
-    std::vector<std::string> pieces;
-    boost::split(pieces, text, boost::is_any_of(";"), boost::token_compress_on);
-    for (const std::string& piece : pieces) {
-      const std::size_t colon = piece.find(':');
-      const std::string key = boost::trim_copy(piece.substr(0, colon));
-      pieces_.emplace_back(
-          key, colon == std::string::npos ? key : boost::trim_copy(piece.substr(colon + 1)));
+// The SUB_NUM lists per class; scripts count genes from 1, the lists from 0. The pieces keep
+// their order because GENE_TYPE decides which list the SUB_NUM pieces after it fill. A misread
+// number must not transfer or delete some other gene: it refuses the command.
+GeneNumbers geneNumbers(CommandArguments& command) {
+  GeneNumbers numbers(std::size(kClasses));
+  std::vector<unsigned int>* list = nullptr;
+  for (const auto& [key, value] : command.pieces()) {
+    if (key == "GENE_TYPE") list = &numbers[geneTypeOf(value)];
+    if (key != "SUB_NUM") continue;
+    if (list == nullptr) {
+      command.refuse("no GENE_TYPE given before SUB_NUM");
+      break;
     }
-  }
-
-  std::vector<std::string> values(std::initializer_list<const char*> keys) const {
-    std::vector<std::string> found;
-    for (const auto& [key, value] : pieces_) {
-      if (std::find(keys.begin(), keys.end(), key) != keys.end()) found.push_back(value);
-    }
-    return found;
-  }
-
-  // An unreadable value leaves `value` as it was; one that reads as nan or infinity refuses the
-  // command.
-  template <typename Number>
-  bool readNumber(const std::string& key, const std::string& text, Number& value) {
-    if (ScriptNumber::isNonFinite(text)) {
-      refuse(key + " is not finite");
-      return false;
-    }
-    return parse(text, value);
-  }
-
-  // Every value of the keys, in order; true when one of them was read.
-  template <typename Number>
-  bool read(std::initializer_list<const char*> keys, Number& value) {
-    bool readable = false;
-    for (const std::string& text : values(keys)) {
-      readable = readNumber(*keys.begin(), text, value) || readable;
-    }
-    return readable;
-  }
-
-  // The first key names the value in messages; the others are its aliases.
-  template <typename Number>
-  void require(std::initializer_list<const char*> keys, Number& value) {
-    requirePresent(keys);
-    if (!read(keys, value)) refuse(std::string(*keys.begin()) + " unreadable");
-  }
-
-  void requirePresent(std::initializer_list<const char*> keys) {
-    if (values(keys).empty()) refuse("no " + std::string(*keys.begin()) + " given");
-  }
-
-  std::string last(const char* key) const {
-    const std::vector<std::string> found = values({key});
-    return found.empty() ? std::string() : found.back();
-  }
-
-  // The SUB_NUM lists per class; scripts count genes from 1, the lists from 0.
-  GeneNumbers genes() {
-    GeneNumbers numbers(std::size(kClasses));
-    std::vector<unsigned int>* list = nullptr;
-    for (const auto& [key, value] : pieces_) {
-      if (key == "GENE_TYPE") list = &numbers[geneTypeOf(value)];
-      if (key != "SUB_NUM") continue;
-      if (list == nullptr) {
-        refuse("no GENE_TYPE given before SUB_NUM");
-        break;
-      }
-      appendGeneNumbers(value, *list);
-    }
-    return numbers;
-  }
-
-  void refuse(const std::string& reason) {
-    if (!refused_) {
-      std::cerr << "Warning! " << command_ << ": " << reason << " (command ignored)" << std::endl;
-    }
-    refused_ = true;
-  }
-
-  bool refused() const { return refused_; }
-
- private:
-  void appendGeneNumbers(const std::string& text, std::vector<unsigned int>& list) {
     std::vector<std::string> items;
-    boost::split(items, text, boost::is_any_of(","), boost::token_compress_on);
+    boost::split(items, value, boost::is_any_of(","), boost::token_compress_on);
     for (const std::string& item : items) {
       int number = 0;
-      const bool readable = readNumber("SUB_NUM", item, number);
-      // Genes count from 1; a misread number must not transfer or delete some other gene.
-      if (readable && number >= 1) {
-        list.push_back(static_cast<unsigned int>(number) - 1u);
-      } else if (!refused_) {
-        refuse("SUB_NUM item \"" + boost::trim_copy(item) + "\" is not a gene number");
+      if (ScriptNumber::isNonFinite(item)) {
+        command.refuse("SUB_NUM is not finite");
+      } else if (ScriptNumber::readInt(item, number) && number >= 1) {
+        list->push_back(static_cast<unsigned int>(number) - 1u);
+      } else {
+        command.refuse("SUB_NUM item \"" + boost::trim_copy(item) + "\" is not a gene number");
       }
     }
   }
-
-  const char* command_;
-  std::vector<std::pair<std::string, std::string>> pieces_;
-  bool refused_ = false;
-};
+  return numbers;
+}
 
 // Which donor allele a single transferred gene carries (PopulationGenome::getAlleleValue).
 struct AlleleChoice {
@@ -166,7 +83,7 @@ struct AlleleChoice {
 
 // "GREATEST..." counts from the greatest allele (1 = greatest), anything else from the lowest
 // (0 = lowest); the position is the number after the value's last ':'.
-AlleleChoice readAlleleChoice(Instruction& instruction) {
+AlleleChoice readAlleleChoice(CommandArguments& instruction) {
   AlleleChoice choice;
   for (const std::string& value : instruction.values({"ALLELE"})) {
     choice.direction = boost::starts_with(value, "GREATEST") ? 1 : -1;
@@ -214,7 +131,7 @@ bool keepsAGrowthGene(const PopulationGenome& genome, const GeneNumbers& deleted
 }
 
 // Phage particles have no growth of their own to carry genes into.
-bool acceptorCanGiveGroup(Instruction& instruction, PopulationSet& populations, int acceptorNumber,
+bool acceptorCanGiveGroup(CommandArguments& instruction, PopulationSet& populations, int acceptorNumber,
                           double size) {
   const int index = indexOf(acceptorNumber);
   if (populations.isPhage(index)) {
@@ -230,7 +147,7 @@ bool acceptorCanGiveGroup(Instruction& instruction, PopulationSet& populations, 
 }
 
 // A missing gene would hand the acceptor the lookup's failure value as an allele.
-bool donorCarriesAll(Instruction& instruction, const PopulationGenome& donor, int donorNumber,
+bool donorCarriesAll(CommandArguments& instruction, const PopulationGenome& donor, int donorNumber,
                      const GeneNumbers& genes) {
   for (GeneType type : kClasses) {
     for (unsigned int subNum : genes[type]) {
@@ -304,7 +221,7 @@ std::vector<unsigned int> drawStretch(PopulationGenome& source, GeneType type, b
   const int k = static_cast<int>(StochasticUtils::betaDistribution(
       1.0f + static_cast<float>(longest - 1) * law.mean, static_cast<float>(n) * law.dispersion,
       1.0f, static_cast<float>(longest)));
-  const int start = k == n ? 0 : std::rand() % (n - k + 1);
+  const int start = k == n ? 0 : StochasticUtils::draw() % (n - k + 1);
   return source.getGenesNumbers(type, static_cast<unsigned int>(start),
                                 static_cast<unsigned int>(k));
 }
@@ -315,7 +232,7 @@ GeneNumbers drawStretches(PopulationGenome& source, const GeneClassProbabilities
   const float perClass[] = {probabilities.ns, probabilities.ss, probabilities.sp};
   GeneNumbers stretches(std::size(kClasses));
   for (GeneType type : kClasses) {
-    if (perClass[type] != 0 && EventProbability::fires(perClass[type], std::rand(), false)) {
+    if (perClass[type] != 0 && EventProbability::fires(perClass[type], StochasticUtils::draw(), false)) {
       stretches[type] = drawStretch(source, type, transfer);
     }
   }
@@ -323,7 +240,7 @@ GeneNumbers drawStretches(PopulationGenome& source, const GeneClassProbabilities
 }
 
 // A COUNT is a share of the population: outside [0, 1] it would make concentrations negative.
-void refuseOutsideUnitInterval(Instruction& command, float count) {
+void refuseOutsideUnitInterval(CommandArguments& command, float count) {
   if (!(count >= 0 && count <= 1)) {
     command.refuse("COUNT " + numberText(count) + " must lie between 0 and 1");
   }
@@ -331,11 +248,12 @@ void refuseOutsideUnitInterval(Instruction& command, float count) {
 
 }  // namespace
 
-GeneticEvents::GeneticEvents(PopulationSet& populations, MiraHistory& history, long iteration)
-    : populations_(populations), history_(history), iteration_(iteration) {}
+GeneticEvents::GeneticEvents(PopulationSet& populations, MiraHistory& history, long iteration,
+                             unsigned int scriptLine)
+    : populations_(populations), history_(history), iteration_(iteration), scriptLine_(scriptLine) {}
 
 void GeneticEvents::mutationInstruction(const std::string& instruction) {
-  Instruction command("MUTATION", instruction);
+  CommandArguments command("MUTATION", scriptLine_, instruction);
   int populationNumber = 0;
   int subNum = 0;
   float from = 0;
@@ -362,14 +280,14 @@ std::string GeneticEvents::mutation(int populationIndex, GeneType type, int subN
 }
 
 void GeneticEvents::hgtInstruction(const std::string& instruction) {
-  Instruction command("HGT", instruction);
+  CommandArguments command("HGT", scriptLine_, instruction);
   int acceptorNumber = 0;
   int donorNumber = 0;
   double size = 0;
   command.require({"ACCEPTOR"}, acceptorNumber);
   command.require({"DONOR"}, donorNumber);
   command.require({"P_SIZE", "POP_SIZE"}, size);
-  GeneNumbers genes = command.genes();
+  GeneNumbers genes = geneNumbers(command);
   const AlleleChoice allele = readAlleleChoice(command);
   if (command.refused()) return;
   PolymorphPopulation& acceptor = *populations_.getPopulation(indexOf(acceptorNumber));
@@ -386,11 +304,11 @@ void GeneticEvents::hgtInstruction(const std::string& instruction) {
 }
 
 void GeneticEvents::geneLossInstruction(const std::string& instruction) {
-  Instruction command("GENE_LOSS", instruction);
+  CommandArguments command("GENE_LOSS", scriptLine_, instruction);
   int populationNumber = 0;
   float share = 0;
   command.read({"POP", "POPULATION"}, populationNumber);
-  GeneNumbers genes = command.genes();
+  GeneNumbers genes = geneNumbers(command);
   command.require({"COUNT"}, share);
   refuseOutsideUnitInterval(command, share);
   if (command.refused()) return;
@@ -418,8 +336,8 @@ void GeneticEvents::geneLossInstruction(const std::string& instruction) {
 void GeneticEvents::stochasticHGT(const GeneClassProbabilities& probabilities) {
   const int count = static_cast<int>(populations_.size());
   if (count == 0) return;
-  int acceptorIndex = std::rand() % count;
-  const int donorIndex = std::rand() % count;
+  int acceptorIndex = StochasticUtils::draw() % count;
+  const int donorIndex = StochasticUtils::draw() % count;
   if (donorIndex == acceptorIndex) acceptorIndex = (donorIndex + 1) % count;
   if (populations_.isPhage(acceptorIndex) || populations_.isPhage(donorIndex)) return;
   PolymorphPopulation& acceptor = *populations_.getPopulation(acceptorIndex);
@@ -429,7 +347,7 @@ void GeneticEvents::stochasticHGT(const GeneClassProbabilities& probabilities) {
   GeneNumbers genes = drawStretches(donor.genome, probabilities, true);
   if (geneCount(genes) == 0) return;
   AlleleValues values = allelesOf(genes, [&donor](GeneType type, int subNum) {
-    const int position = std::rand() % donor.genome.getAllelesNumber(type, subNum) + 1;
+    const int position = StochasticUtils::draw() % donor.genome.getAllelesNumber(type, subNum) + 1;
     return donor.genome.getAlleleValue(type, subNum, 1, position);
   });
   PopulationGenome genome = acceptor.genome.getMostPresentedMonomorphicGenome();
@@ -443,7 +361,7 @@ void GeneticEvents::stochasticHGT(const GeneClassProbabilities& probabilities) {
 void GeneticEvents::stochasticGeneLoss(const GeneClassProbabilities& probabilities) {
   const int count = static_cast<int>(populations_.size());
   if (count == 0) return;
-  PolymorphPopulation& population = *populations_.getPopulation(std::rand() % count);
+  PolymorphPopulation& population = *populations_.getPopulation(StochasticUtils::draw() % count);
   const double size = randomGroupSize(population.getPopulationSize(), Settings::GENE_LOSS_DENSITY);
   if (size < Settings::POPULATION_MIN_SIZE) return record("SGL: Population was not added");
   GeneNumbers lost = drawStretches(population.genome, probabilities, false);

@@ -21,7 +21,9 @@ struct GeneClassProbabilities {
 // the script's thread. Random draws come from the C library generator, seeded by the run.
 class MICROCOSM_EXPORT GeneticEvents {
  public:
-  GeneticEvents(PopulationSet& populations, MiraHistory& history, long iteration);
+  // `scriptLine` is the line of the command being run, which warnings name.
+  GeneticEvents(PopulationSet& populations, MiraHistory& history, long iteration,
+                unsigned int scriptLine = 0);
 
   // Script commands; `instruction` is the text after "=". A command that cannot be carried out
   // as written (a required key missing, a value not finite, a group larger than its population,
@@ -46,4 +48,5 @@ class MICROCOSM_EXPORT GeneticEvents {
   PopulationSet& populations_;
   MiraHistory& history_;
   long iteration_;
+  unsigned int scriptLine_;
 };

@@ -16,6 +16,7 @@
 #include "control/ScriptLine.h"
 #include "control/Settings.h"
 #include "control/StreamRedirection.h"
+#include "genetics/StochasticUtils.h"
 #include "populations/PolymorphPopulation.h"
 #include "strategies/synthesis/SynthesisStrategies.h"
 #include "strategies/trophic/IncreasersCollection.h"
@@ -57,6 +58,7 @@ void MiraProcessor::processScript() {
   const std::size_t declareLine = findStructuralLine("DECLARE", 0);
   if (declareLine == scriptLines.size()) {
     std::cerr << "Script error: no DECLARE line in the script" << std::endl;
+    report.outcome = RunReport::Outcome::kNoDeclare;
     return;
   }
   std::exception_ptr failure;
@@ -105,27 +107,34 @@ void MiraProcessor::checkWritten(std::ofstream& file, const std::string& name) {
   if (!file) report.unwritableFiles.push_back(name);
 }
 
-void MiraProcessor::reportFailure(const std::string& what) const {
+void MiraProcessor::reportFailure(const std::string& what) {
+  report.outcome = RunReport::Outcome::kFailed;
+  report.failedLine = currentLine;
+  report.failure = what;
   std::cerr << "Error! The run stopped at script line " << currentLine << " (iteration "
             << iteration << "): " << what << std::endl;
 }
 
 void MiraProcessor::runSections(std::size_t declareLine) {
   std::size_t index = declareLine + 1;
-  if (!runDeclarations(index)) return;
+  if (!runDeclarations(index)) {
+    report.outcome = RunReport::Outcome::kNoEndDeclare;
+    return;
+  }
   seedRandomGenerator();
   iteration = 0;
   for (; index < scriptLines.size() && !runStopped; ++index) {
-    currentLine = index;
-    parseScriptCalcLine(index);
+    currentLine = static_cast<unsigned int>(index);
+    parseScriptCalcLine(static_cast<unsigned int>(index));
   }
+  report.outcome = RunReport::Outcome::kCompleted;
 }
 
 // Leaves `index` at the first command line; false when there is no END DECLARE, so no model
 // and no commands.
 bool MiraProcessor::runDeclarations(std::size_t& index) {
   for (; index < scriptLines.size(); ++index) {
-    currentLine = index;
+    currentLine = static_cast<unsigned int>(index);
     if (ScriptLine::isStructuralLine(scriptLines[index], "END DECLARE")) {
       if (!isSSetReady() && (sSetTraits != 0 || populationBeforeSubstrates)) {
         reportSubstratesUndefined();
@@ -160,7 +169,7 @@ void MiraProcessor::reportSubstratesUndefined() const {
 void MiraProcessor::seedRandomGenerator() const {
   const unsigned int seed =
       randomSeedGiven ? randomSeed : static_cast<unsigned int>(std::time(nullptr));
-  std::srand(seed);
+  StochasticUtils::seed(seed);
   std::cerr << "Random seed: " << seed << std::endl;
 }
 
@@ -175,7 +184,7 @@ void MiraProcessor::initialization() {
                                               nsInflowConcentrations, volume);
   populations.setEnvironment(environment.get(), true);
   const std::size_t count = substrates.nsNumber;
-  nsPatternStart.assign(count, NO_PATTERN);
+  nsPatternStart.assign(count, kNoPattern);
   nsPatternConcentrations.assign(count, {});
   nsPatternDurations.assign(count, {});
   nsPatternPeriod.assign(count, 0);
@@ -264,7 +273,7 @@ void MiraProcessor::reportProgress(long done, long asked) const {
 // phase runs in unsigned 32-bit arithmetic from the iteration the pattern was set at.
 void MiraProcessor::applyNsPatterns() {
   for (std::size_t i = 0; i < nsPatternStart.size(); ++i) {
-    if (nsPatternStart[i] == NO_PATTERN || nsPatternPeriod[i] <= 0) continue;
+    if (nsPatternStart[i] == kNoPattern || nsPatternPeriod[i] <= 0) continue;
     const unsigned int phase = (static_cast<unsigned int>(iteration) - nsPatternStart[i]) %
                                static_cast<unsigned int>(nsPatternPeriod[i]);
     unsigned int entryStart = 0;
@@ -279,10 +288,10 @@ void MiraProcessor::stochasticProcess(int n) {
   for (int i = 0; i < n && !runStopped; ++i) {
     // The draw order is part of what a seed reproduces.
     const bool mutate =
-        mutProbability != 0 && EventProbability::fires(mutProbability, std::rand(), false);
-    const int hgtDraw = std::rand();
+        mutProbability != 0 && EventProbability::fires(mutProbability, StochasticUtils::draw(), false);
+    const int hgtDraw = StochasticUtils::draw();
     const bool lose = geneLossProbability != 0 &&
-                      EventProbability::fires(geneLossProbability, std::rand(), false);
+                      EventProbability::fires(geneLossProbability, StochasticUtils::draw(), false);
     if (mutate) stochasticMutation();
     if (EventProbability::fires(hgtProbability, hgtDraw, true)) generateStochasticHGT();
     if (lose) generateStochasticGeneLoss();
@@ -298,12 +307,12 @@ void MiraProcessor::stochasticProcess(int n) {
 void MiraProcessor::stochasticMutation() {
   if (populations.size() == 0) return;
   PolymorphPopulation* population =
-      populations.getPopulation(std::rand() % static_cast<int>(populations.size()));
-  const GeneType type = static_cast<GeneType>(std::rand() % 3);
+      populations.getPopulation(StochasticUtils::draw() % static_cast<int>(populations.size()));
+  const GeneType type = static_cast<GeneType>(StochasticUtils::draw() % 3);
   PopulationGenome& genome = population->genome;
   const int genes = genome.getNumOfGenes(type);
   if (genes == 0) return;
-  const GeneticSpectrumVector& spectrum = genome.getSpectrumRaw(type, std::rand() % genes);
+  const GeneticSpectrumVector& spectrum = genome.getSpectrumRaw(type, StochasticUtils::draw() % genes);
   const float to = spectrum.getAlleleFromDistribution(uniformDraw());
   const float from = spectrum.getQuantile(uniformDraw());
   float rate = static_cast<float>(Settings::POPULATION_MIN_SIZE * Settings::MUTATION_DENSITY /
@@ -314,17 +323,21 @@ void MiraProcessor::stochasticMutation() {
 
 // A uniform number in [0, 1) in steps of 2^-31.
 float MiraProcessor::uniformDraw() {
-  return static_cast<float>(std::rand() % 2147483647) * 4.656613e-10f;
+  return static_cast<float>(StochasticUtils::draw() % 2147483647) * 4.656613e-10f;
 }
 
 void MiraProcessor::generateStochasticHGT() {
-  GeneticEvents(populations, history, iteration)
+  geneticEvents()
       .stochasticHGT({hgtNsProbability, hgtSsProbability, hgtSpProbability});
 }
 
 void MiraProcessor::generateStochasticGeneLoss() {
-  GeneticEvents(populations, history, iteration)
+  geneticEvents()
       .stochasticGeneLoss({geneLossNsProbability, geneLossSsProbability, geneLossSpProbability});
+}
+
+GeneticEvents MiraProcessor::geneticEvents() {
+  return GeneticEvents(populations, history, iteration, currentLine);
 }
 
 PopulationSet MiraProcessor::getPopulationSet() const { return populations; }

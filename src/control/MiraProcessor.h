@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MicrocosmExport.h"
+#include "control/GeneticEvents.h"
 #include "control/KeyAdvisor.h"
 #include "control/MiraHistory.h"
 #include "control/RunReport.h"
@@ -95,7 +96,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   static std::vector<std::string> declarationKeys();
 
   // Counts above this are refused: each substrate costs memory and work in every iteration.
-  static constexpr int MAX_SUBSTRATES = 1000000;
+  static constexpr int kMaxSubstrates = 1000000;
 
  protected:
   // One deterministic iteration without its records: the inflow patterns, the vessel's step and
@@ -149,14 +150,14 @@ class MICROCOSM_EXPORT MiraProcessor {
   // Notes `name` in the report when `file` failed to open or to take what was written to it.
   void checkWritten(std::ofstream& file, const std::string& name);
 
-  static constexpr unsigned int NO_PATTERN = 4294967295u;
+  static constexpr unsigned int kNoPattern = 4294967295u;
 
  private:
   struct ParameterTable;
   static const ParameterTable& parameterTable();
 
   KeyAdvisor keyAdvisor;
-  std::size_t currentLine = 0;  // the script line being run, for the message of a failed run
+  unsigned int currentLine = 0;  // the script line being run, which messages name
 
   static void initRegistries();
   // Everything but the caller's tables and listener belongs to one script.
@@ -171,8 +172,9 @@ class MICROCOSM_EXPORT MiraProcessor {
   bool stateTablesFit() const;
   void applyNsPatterns();
   void stochasticMutation();
+  GeneticEvents geneticEvents();
   static float uniformDraw();
-  void reportFailure(const std::string& what) const;
+  void reportFailure(const std::string& what);
   bool readBlock(PopulationDeclaration& block, unsigned int& index, bool phage);
   void reportSameGeneSet(const PopulationGenome& genome, unsigned int blockLine,
                          const std::string& number);

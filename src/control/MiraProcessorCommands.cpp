@@ -9,6 +9,7 @@
 
 #include <boost/algorithm/string.hpp>
 
+#include "control/CommandArguments.h"
 #include "control/GeneticEvents.h"
 #include "control/ScriptCommand.h"
 #include "control/ScriptLine.h"
@@ -69,51 +70,29 @@ bool MiraProcessor::readIterationCount(const ScriptLine& line, unsigned int inde
 }
 
 void MiraProcessor::parseMutationInstruction(std::string value) {
-  GeneticEvents(populations, history, iteration).mutationInstruction(value);
+  geneticEvents().mutationInstruction(value);
 }
 
 void MiraProcessor::parseHGTInstruction(std::string value) {
-  GeneticEvents(populations, history, iteration).hgtInstruction(value);
+  geneticEvents().hgtInstruction(value);
 }
 
 void MiraProcessor::parseGeneLossInstruction(std::string value) {
-  GeneticEvents(populations, history, iteration).geneLossInstruction(value);
+  geneticEvents().geneLossInstruction(value);
 }
 
 std::string MiraProcessor::mutation(int populationIndex, GeneType type, int subNum,
                                     float fromValue, float toValue, float concentration) {
-  return GeneticEvents(populations, history, iteration)
+  return geneticEvents()
       .mutation(populationIndex, type, subNum, fromValue, toValue, concentration);
 }
 
 namespace {
 
-std::vector<std::string> splitAt(const std::string& text, const char* separators) {
-  std::vector<std::string> parts;
-  boost::split(parts, text, boost::is_any_of(separators), boost::token_compress_on);
-  return parts;
-}
-
-// A piece "KEY: value" of an instruction; a piece without ':' is both key and value.
-std::pair<std::string, std::string> keyAndValue(const std::string& piece) {
-  const std::string::size_type colon = piece.find(':');
-  if (colon == std::string::npos) return {boost::trim_copy(piece), boost::trim_copy(piece)};
-  return {boost::trim_copy(piece.substr(0, colon)), boost::trim_copy(piece.substr(colon + 1))};
-}
-
-// Refuses a command whose number is nan or infinite; says so.
-bool refuseNonFinite(const char* command, const std::string& text) {
-  if (!ScriptNumber::isNonFinite(text)) return false;
-  std::cerr << "Warning! " << command << ": \"" << boost::trim_copy(text)
-            << "\" is not a finite number (command ignored)" << std::endl;
-  return true;
-}
-
 // An unreadable substrate number would silently name substrate 1.
-bool readSubstrateNumber(const char* command, const std::string& text, int& substrate) {
+bool readSubstrateNumber(CommandArguments& command, const std::string& text, int& substrate) {
   if (ScriptNumber::readInt(text, substrate)) return true;
-  std::cerr << "Warning! " << command << ": cannot read the substrate number \""
-            << boost::trim_copy(text) << "\" (command ignored)" << std::endl;
+  command.refuse("cannot read the substrate number \"" + boost::trim_copy(text) + "\"");
   return false;
 }
 
@@ -123,22 +102,23 @@ std::string bufferKind(const std::string& text) { return boost::to_upper_copy(bo
 }  // namespace
 
 void MiraProcessor::setNonSpecificInflow(const std::string& value) {
-  const std::vector<std::string> parts = splitAt(value, ":");
+  CommandArguments command("SET_NS", currentLine, value);
+  const std::vector<std::string> parts = command.split(":");
   if (parts.size() != 2) {
     std::cerr << "Wrong number of arguments in command SET_NSSC: " << parts.size() << std::endl;
     return;
   }
   int substrate = 1;
-  if (!readSubstrateNumber("SET_NS", parts[0], substrate)) return;
+  if (!readSubstrateNumber(command, parts[0], substrate)) return;
   if (substrate < 1 || substrate > environment->substrates.nsNumber) {
     std::cerr << "Warning! No such nonspecific substrate: " << substrate;
     return;
   }
-  if (refuseNonFinite("SET_NS", parts[1])) return;
+  float concentration = 0;
+  command.readNumber("the concentration", parts[1], concentration);
+  if (command.refused()) return;
   float& inflow = environment->inflowNS.at(substrate - 1);
   const float old = inflow;
-  float concentration = 0;
-  ScriptNumber::readFloat(parts[1], concentration);
   inflow = concentration;
   std::ostringstream event;
   event << "NON SPECIFIC SUBSTRATE concentration became " << concentration << " (was " << old
@@ -148,7 +128,7 @@ void MiraProcessor::setNonSpecificInflow(const std::string& value) {
 }
 
 void MiraProcessor::clearNsPattern(std::size_t substrate) {
-  nsPatternStart.at(substrate) = NO_PATTERN;
+  nsPatternStart.at(substrate) = kNoPattern;
   nsPatternConcentrations.at(substrate).clear();
   nsPatternDurations.at(substrate).clear();
   nsPatternPeriod.at(substrate) = 0;
@@ -156,12 +136,15 @@ void MiraProcessor::clearNsPattern(std::size_t substrate) {
 
 // A flow is the share of the volume renewed per iteration.
 void MiraProcessor::setFlow(const std::string& value) {
-  if (refuseNonFinite("SET_FLOW", value)) return;
+  CommandArguments command("SET_FLOW", currentLine, value);
   const float old = environment->flow;
   float newFlow = 0;
+  if (ScriptNumber::isNonFinite(value)) return command.refuse("\"" + boost::trim_copy(value) + "\" is not a finite number");
   if (!ScriptNumber::readFloat(value, newFlow) || newFlow < 0 || newFlow > 1) {
-    std::cerr << "Warning! SET_FLOW: \"" << boost::trim_copy(value)
-              << "\" is not a flow between 0 and 1 (the flow stays " << old << ")" << std::endl;
+    std::ostringstream stays;
+    stays << old;
+    command.warn("\"" + boost::trim_copy(value) + "\" is not a flow between 0 and 1 (the flow stays " +
+                 stays.str() + ")");
     return;
   }
   environment->setFlow(newFlow);
@@ -171,34 +154,36 @@ void MiraProcessor::setFlow(const std::string& value) {
 }
 
 void MiraProcessor::bufferOn(const std::string& value) {
-  const std::vector<std::string> parts = splitAt(value, ":");
+  CommandArguments command("BUFFER_ON", currentLine, value);
+  const std::vector<std::string> parts = command.split(":");
   if (parts.size() != 3) {
     std::cerr << "Wrong number of arguments in command BUFFER_ON: " << parts.size() << std::endl;
     return;
   }
-  if (refuseNonFinite("BUFFER_ON", parts[2])) return;
-  int substrate = 1;
-  if (!readSubstrateNumber("BUFFER_ON", parts[1], substrate)) return;
   float concentration = 0;
-  ScriptNumber::readFloat(parts[2], concentration);
+  command.readNumber("the concentration", parts[2], concentration);
+  if (command.refused()) return;
+  int substrate = 1;
+  if (!readSubstrateNumber(command, parts[1], substrate)) return;
   environment->setBuffer(bufferKind(parts[0]), substrate - 1, concentration);
 }
 
 void MiraProcessor::bufferOff(const std::string& value) {
-  const std::vector<std::string> parts = splitAt(value, ":");
+  CommandArguments command("BUFFER_OFF", currentLine, value);
+  const std::vector<std::string> parts = command.split(":");
   if (parts.size() != 2) {
     std::cerr << "Wrong number of arguments in command BUFFER_OFF: " << parts.size() << std::endl;
     return;
   }
   int substrate = 1;
-  if (!readSubstrateNumber("BUFFER_OFF", parts[1], substrate)) return;
+  if (!readSubstrateNumber(command, parts[1], substrate)) return;
   environment->deleteBuffer(bufferKind(parts[0]), substrate - 1);
 }
 
 void MiraProcessor::parseNSPatternInstruction(std::string value) {
-  const std::vector<std::string> parts = splitAt(boost::to_upper_copy(boost::trim_copy(value)), ";");
+  CommandArguments command("NS_PATTERN", currentLine, value);
   int substrate = -1;
-  ScriptNumber::readInt(parts[0], substrate);
+  ScriptNumber::readInt(command.pieces().front().first, substrate);
   if (substrate < 1 || substrate > environment->substrates.nsNumber) {
     std::cerr << "Error in NS_PATTERN instruction:" << " no such nonspecific substrate: "
               << substrate << std::endl;
@@ -206,22 +191,19 @@ void MiraProcessor::parseNSPatternInstruction(std::string value) {
   }
   std::vector<float> concentrations;
   std::vector<int> durations;
-  for (const std::string& part : parts) {
-    const auto [key, rest] = keyAndValue(part);
+  for (const auto& [key, rest] : command.pieces()) {
     if (key != "CONCENTRATIONS" && key != "DURATIONS") continue;
-    for (const std::string& token : splitAt(rest, ",")) {
-      if (refuseNonFinite("NS_PATTERN", token)) return;
+    std::vector<std::string> tokens;
+    boost::split(tokens, rest, boost::is_any_of(","), boost::token_compress_on);
+    for (const std::string& token : tokens) {
       if (key == "CONCENTRATIONS") {
-        float concentration = 0;
-        ScriptNumber::readFloat(token, concentration);
-        concentrations.push_back(concentration);
+        command.readNumber("a concentration", token, concentrations.emplace_back(0.0f));
       } else {
-        int duration = 0;
-        ScriptNumber::readInt(token, duration);
-        durations.push_back(duration);
+        command.readNumber("a duration", token, durations.emplace_back(0));
       }
     }
   }
+  if (command.refused()) return;
   if (concentrations.size() != durations.size()) {
     std::cerr << "Error in NS_PATTERN instruction: "
               << "concentrations and durations size differ: " << concentrations.size() << " and "
@@ -232,10 +214,8 @@ void MiraProcessor::parseNSPatternInstruction(std::string value) {
       std::any_of(durations.begin(), durations.end(), [](int duration) { return duration < 0; });
   const long long period = std::accumulate(durations.begin(), durations.end(), 0LL);
   if (negative || period <= 0 || period > INT_MAX) {
-    std::cerr << "Error in NS_PATTERN instruction: the durations must be at least 0 and add up to "
-                 "a period from 1 to "
-              << INT_MAX << " (pattern ignored)" << std::endl;
-    return;
+    return command.refuse("the durations must be at least 0 and add up to a period from 1 to " +
+                          std::to_string(INT_MAX));
   }
   storeNsPattern(substrate, concentrations, durations, static_cast<int>(period));
 }
@@ -257,25 +237,16 @@ void MiraProcessor::storeNsPattern(int substrate, const std::vector<float>& conc
 
 // Phage types are bits of the genome code, which holds 0 to 30.
 void MiraProcessor::parseAddPhageInstruction(std::string value) {
+  CommandArguments command("ADD_PHAGE", currentLine, value);
   double size = 0;
   int type = 0;
   float virulence = 10.0f;
-  for (const std::string& part : splitAt(boost::to_upper_copy(boost::trim_copy(value)), ";")) {
-    const auto [key, text] = keyAndValue(part);
-    if (key != "P_SIZE" && key != "POP_SIZE" && key != "TYPE" && key != "VIRULENCE") continue;
-    if (refuseNonFinite("ADD_PHAGE", text)) return;
-    if (key == "TYPE") {
-      ScriptNumber::readInt(text, type);
-    } else if (key == "VIRULENCE") {
-      ScriptNumber::readFloat(text, virulence);
-    } else {
-      ScriptNumber::readDouble(text, size);
-    }
-  }
+  command.read({"P_SIZE", "POP_SIZE"}, size);
+  command.read({"TYPE"}, type);
+  command.read({"VIRULENCE"}, virulence);
+  if (command.refused()) return;
   if (type < 0 || type > 30) {
-    std::cerr << "Warning! ADD_PHAGE: TYPE " << type << " is outside 0 to 30 (command ignored)"
-              << std::endl;
-    return;
+    return command.refuse("TYPE " + std::to_string(type) + " is outside 0 to 30");
   }
   const GeneticSpectrumVector gene(type, virulence, GENE_V, "Virus " + std::to_string(type));
   populations.addPhagePopulation({gene}, size, environment.get());
@@ -285,7 +256,10 @@ void MiraProcessor::parseAddPhageInstruction(std::string value) {
 }
 
 void MiraProcessor::setKolchShindXopt(const std::string& value) {
-  if (refuseNonFinite("SET_KOLCH_SHIND_XOPT", value)) return;
+  CommandArguments command("SET_KOLCH_SHIND_XOPT", currentLine, value);
+  if (ScriptNumber::isNonFinite(value)) {
+    return command.refuse("\"" + boost::trim_copy(value) + "\" is not a finite number");
+  }
   ScriptNumber::readDouble(value, Settings::KOLCH_SHINDYAL_X0);
   std::cerr << "SET_KOLCH_SHIND_XOPT = " << Settings::KOLCH_SHINDYAL_X0 << std::endl;
 }

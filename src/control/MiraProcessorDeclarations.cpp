@@ -23,8 +23,8 @@
 namespace {
 
 // Traits of the substrate set, in the order the declaration keys set them.
-constexpr unsigned int NS_COUNT = 1, SS_COUNT = 2, VOLUME = 4, NS_CONCENTRATIONS = 8,
-                       SS_CONCENTRATIONS = 16, ALL_TRAITS = 31;
+constexpr unsigned int kNsCountTrait = 1, kSsCountTrait = 2, kVolumeTrait = 4,
+                       kNsConcentrationsTrait = 8, kSsConcentrationsTrait = 16, kAllTraits = 31;
 
 enum class Declaration { NS_COUNT, SS_COUNT, VOLUME, CONCENTRATIONS, POPULATION, PHAGE };
 
@@ -185,7 +185,7 @@ std::vector<std::string> MiraProcessor::declarationKeys() {
 
 void MiraProcessor::addSSetTrait(unsigned int trait) { sSetTraits |= trait; }
 
-bool MiraProcessor::isSSetReady() const { return sSetTraits == ALL_TRAITS; }
+bool MiraProcessor::isSSetReady() const { return sSetTraits == kAllTraits; }
 
 void MiraProcessor::parseScriptLine(unsigned int index) {
   const std::string& text = scriptLines.at(index);
@@ -261,20 +261,20 @@ void MiraProcessor::declareSubstrateCount(const ScriptLine& line, unsigned int i
   if (!ScriptNumber::readInt(line.value, count)) {
     ScriptLine::warnUnreadable(index, line.key, line.value);
   }
-  if (count < 0 || count > MAX_SUBSTRATES) {
+  if (count < 0 || count > kMaxSubstrates) {
     std::cerr << "Warning! Script line " << index << ": " << line.key << " must be between 0 and "
-              << MAX_SUBSTRATES << ", not " << count << " (line ignored)" << std::endl;
+              << kMaxSubstrates << ", not " << count << " (line ignored)" << std::endl;
     return;
   }
   if (nonspecific) {
     nsNumber = count;
     nsInflowConcentrations.assign(count, 0.0f);
     nsInitialConcentrations.assign(count, 0.0f);
-    addSSetTrait(NS_COUNT);
+    addSSetTrait(kNsCountTrait);
   } else {
     ssNumber = count;
     ssInitialConcentrations.assign(count, 0.0f);
-    addSSetTrait(SS_COUNT);
+    addSSetTrait(kSsCountTrait);
   }
 }
 
@@ -291,13 +291,13 @@ void MiraProcessor::declareVolume(const ScriptLine& line, unsigned int index) {
     return;
   }
   volume = read;
-  addSSetTrait(VOLUME);
+  addSSetTrait(kVolumeTrait);
   rebuildSubstratesIfReady();
 }
 
 void MiraProcessor::declareConcentrations(const ScriptLine& line, unsigned int index) {
   bool specific = line.key == "SUBSTRATES_SS";
-  unsigned int countTrait = specific ? SS_COUNT : NS_COUNT;
+  unsigned int countTrait = specific ? kSsCountTrait : kNsCountTrait;
   if ((sSetTraits & countTrait) == 0) {
     std::cerr << "Warning! Script line " << index << ": " << line.key << " comes before the "
               << (specific ? "SPECIFIC" : "NONSPECIFIC") << " count (line ignored)" << std::endl;
@@ -305,10 +305,10 @@ void MiraProcessor::declareConcentrations(const ScriptLine& line, unsigned int i
   }
   if (specific) {
     readConcentrationList(line, index, ssInitialConcentrations);
-    addSSetTrait(SS_CONCENTRATIONS);
+    addSSetTrait(kSsConcentrationsTrait);
   } else if (line.key == "SUBSTRATES_NS") {
     readConcentrationList(line, index, nsInitialConcentrations);
-    addSSetTrait(NS_CONCENTRATIONS);
+    addSSetTrait(kNsConcentrationsTrait);
   } else {
     return readConcentrationList(line, index, nsInflowConcentrations);
   }

@@ -13,8 +13,6 @@
 
 namespace {
 
-// More genotypes than this would make one iteration of the population take minutes.
-constexpr double kMaxGenotypes = 1e9;
 
 // Immunity and virulence genes are bits of the genome code, which holds numbers 1 to 31.
 constexpr int kMaxBitGeneNumber = 31;
@@ -44,6 +42,8 @@ bool readAlleleList(const std::string& part, std::vector<float>& target, std::st
 }
 
 }  // namespace
+
+double PopulationDeclaration::maxGenotypes = 1e9;
 
 PopulationDeclaration::PopulationDeclaration(const SubstratesSet& substrates, bool phage,
                                              unsigned int blockLine)
@@ -189,9 +189,9 @@ bool PopulationDeclaration::describesViableCells(const PopulationGenome& genome)
       genotypes *= gene.alleleValues.size();
     }
   }
-  if (genotypes > kMaxGenotypes) {
+  if (genotypes > maxGenotypes) {
     std::cerr << "Warning! Script line " << blockLine_ << ": the population has " << genotypes
-              << " genotypes, more than " << kMaxGenotypes << " (population not created)"
+              << " genotypes, more than " << maxGenotypes << " (population not created)"
               << std::endl;
     return false;
   }

@@ -16,6 +16,10 @@ class PopulationDeclaration {
   // `substrates` names the genes and bounds their numbers; `blockLine` is the opening line.
   PopulationDeclaration(const SubstratesSet& substrates, bool phage, unsigned int blockLine);
 
+  // Populations with more genotypes are refused: one iteration of 1e9 genotypes takes minutes.
+  // Programs that must bound their work (the fuzz targets) lower it.
+  static double maxGenotypes;
+
   // Every key a block line may start with, end lines included.
   static std::vector<std::string> keys();
 

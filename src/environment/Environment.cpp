@@ -53,26 +53,24 @@ void Environment::giveSubstrates() {
   const double ratio = scanned > 0 && scanned >= totalVolume - Settings::EPSYLON
                            ? static_cast<double>(totalVolume) / scanned
                            : 1.0;
-  std::vector<double> ssTaken(ssRequests.size(), 0.0);
-  std::vector<double> nsTaken(nsRequests.size(), 0.0);
-  for (PolymorphPopulation* population : populations->getPopPointersVector()) {
-    const std::vector<float> ssWanted = population->ssRequests;
-    const std::vector<float> nsWanted = population->nsRequests;
-    offerSubstrates(ssWanted, ratio, substrates.ssConcentrations, ssTaken,
+  ssTaken_.assign(ssRequests.size(), 0.0);
+  nsTaken_.assign(nsRequests.size(), 0.0);
+  for (PolymorphPopulation* population : populations->populations) {
+    offerSubstrates(population->ssRequests, ratio, substrates.ssConcentrations, ssTaken_,
                     [population](int k, double offer) {
                       return population->captureSpecSubstrate(k, offer);
                     });
-    offerSubstrates(nsWanted, ratio, substrates.nsConcentrations, nsTaken,
+    offerSubstrates(population->nsRequests, ratio, substrates.nsConcentrations, nsTaken_,
                     [population](int k, double offer) {
                       return population->captureNonSpecSubstrate(k, offer);
                     });
   }
-  for (std::size_t k = 0; k < ssTaken.size(); ++k) {
-    substrates.giveSpecSubstrateMoleculesToCells(static_cast<int>(k), ssTaken[k]);
+  for (std::size_t k = 0; k < ssTaken_.size(); ++k) {
+    substrates.giveSpecSubstrateMoleculesToCells(static_cast<int>(k), ssTaken_[k]);
     ssRequests[k] = 0;
   }
-  for (std::size_t k = 0; k < nsTaken.size(); ++k) {
-    substrates.giveNonSpecSubstrateMoleculesToCells(static_cast<int>(k), nsTaken[k]);
+  for (std::size_t k = 0; k < nsTaken_.size(); ++k) {
+    substrates.giveNonSpecSubstrateMoleculesToCells(static_cast<int>(k), nsTaken_[k]);
     nsRequests[k] = 0;
   }
 }

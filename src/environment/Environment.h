@@ -50,4 +50,6 @@ class MICROCOSM_EXPORT Environment {
 
  private:
   bool stillVesselReported = false;  // a flow of 0 has been reported since it was set
+  std::vector<double> ssTaken_;      // molecules taken per substrate in giveSubstrates
+  std::vector<double> nsTaken_;
 };

@@ -1,6 +1,7 @@
 #include "genetics/PopulationGenome.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <iostream>
@@ -56,6 +57,19 @@ void recordGene(PopulationGenomeID& code, int type, int subNum) {
   } else {
     maskOf(code, type) |= maskBit(subNum);
   }
+}
+
+// Debug builds check after every change that the code still describes the gene lists.
+[[maybe_unused]] bool codeMatchesGenes(const PopulationGenome& genome) {
+  PopulationGenomeID expected = genome.genomeID;
+  expected.c.clear();
+  for (int type : {GENE_N, GENE_P, GENE_I}) maskOf(expected, type) = 0;
+  for (int type : {GENE_N, GENE_S, GENE_P, GENE_I}) {
+    for (const GeneticSpectrumVector& gene : genome.*kListOfType[type]) {
+      recordGene(expected, type, gene.subNum);
+    }
+  }
+  return expected == genome.genomeID;
 }
 
 void forgetGene(PopulationGenomeID& code, int type, int subNum) {
@@ -327,6 +341,7 @@ bool PopulationGenome::admits(int type, long long subNum) const {
 void PopulationGenome::appendGene(int type, const GeneticSpectrumVector& gene) {
   (this->*kListOfType[type]).push_back(gene);
   recordGene(genomeID, type, gene.subNum);
+  assert(codeMatchesGenes(*this));
 }
 
 void PopulationGenome::removeGene(int type, long long subNum) {
@@ -335,4 +350,5 @@ void PopulationGenome::removeGene(int type, long long subNum) {
   const std::size_t position = positionOf(genes, subNum);
   forgetGene(genomeID, type, genes[position].subNum);
   genes.erase(genes.begin() + static_cast<std::ptrdiff_t>(position));
+  assert(codeMatchesGenes(*this));
 }

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
+#include <utility>
 
 const int StochasticUtils::NOMINATOR = 10000;
 
 namespace {
 
+StochasticUtils::ScriptedDraws* scripted = nullptr;
+
 float uniformDraw() {
-  return static_cast<float>(std::rand() % StochasticUtils::NOMINATOR) / StochasticUtils::NOMINATOR;
+  return static_cast<float>(StochasticUtils::draw() % StochasticUtils::NOMINATOR) / StochasticUtils::NOMINATOR;
 }
 
 float clampToRange(float value, float min, float max) {
@@ -50,3 +54,19 @@ float StochasticUtils::betaDistribution(float mean, float dispersion, float min,
     return static_cast<float>(min + static_cast<double>(range) * x / sum);
   }
 }
+
+int StochasticUtils::draw() {
+  if (scripted == nullptr) return std::rand();
+  if (scripted->next_ == scripted->draws_.size()) {
+    throw std::logic_error("more random draws than scripted");
+  }
+  return scripted->draws_[scripted->next_++];
+}
+
+void StochasticUtils::seed(unsigned int value) { std::srand(value); }
+
+StochasticUtils::ScriptedDraws::ScriptedDraws(std::vector<int> draws) : draws_(std::move(draws)) {
+  scripted = this;
+}
+
+StochasticUtils::ScriptedDraws::~ScriptedDraws() { scripted = nullptr; }

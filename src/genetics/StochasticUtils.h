@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "MicrocosmExport.h"
 
-// Random draws for the stochastic parts of the model. Every draw comes from the C library
-// generator (rand), so a run is reproducible from its srand seed; nothing here seeds it.
+// Random draws for the stochastic parts of the model. Every draw of the library goes through
+// draw(), which takes the C library generator (rand), so a run is reproducible from its seed;
+// seed() is the one place that seeds it.
 class MICROCOSM_EXPORT StochasticUtils {
  public:
   StochasticUtils() = delete;
@@ -11,6 +15,29 @@ class MICROCOSM_EXPORT StochasticUtils {
   // Granularity of uniform draws: (rand() % NOMINATOR) / NOMINATOR takes NOMINATOR values in
   // [0, 1).
   static const int NOMINATOR;
+
+  // The next raw draw, from 0 to RAND_MAX: rand(), or the next scripted draw while a
+  // ScriptedDraws lives. Called on the thread that runs the script only.
+  static int draw();
+  // Seeds the C library generator.
+  static void seed(unsigned int value);
+
+  // While it lives, draw() returns `draws` in order instead of calling rand(), so that a test
+  // chooses what the model draws; a draw beyond them throws std::logic_error. Not nestable.
+  class MICROCOSM_EXPORT ScriptedDraws {
+   public:
+    explicit ScriptedDraws(std::vector<int> draws);
+    ~ScriptedDraws();
+    ScriptedDraws(const ScriptedDraws&) = delete;
+    ScriptedDraws& operator=(const ScriptedDraws&) = delete;
+    // How many of the scripted draws have been taken.
+    std::size_t taken() const { return next_; }
+
+   private:
+    friend class StochasticUtils;
+    std::vector<int> draws_;
+    std::size_t next_ = 0;
+  };
 
   // A beta-distributed number on [min, max] with the given mean, whose variance on the unit
   // scale is dispersion * (mean - min) / (max - min), capped just below the largest variance a

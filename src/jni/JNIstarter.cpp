@@ -7,6 +7,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -241,7 +242,12 @@ void runScript(JNIEnv* env, jclass starter, jobjectArray script, jobject nsState
 
   MiraProcessorTextOut processor(state.nsCaptured.get(), state.ssCaptured.get(),
                                  state.synthesized.get());
-  processor.processScript(lines);
+  try {
+    processor.processScript(lines);
+  } catch (...) {
+    // The report names the reason, also for something that is not a standard exception.
+    throw std::runtime_error(processor.getReport().failure);
+  }
 
   PopulationSet populations = processor.getPopulationSet();
   const std::vector<PolymorphPopulation*> all = populations.getPopPointersVector();

@@ -7,6 +7,7 @@
 
 #include "control/Settings.h"
 #include "environment/Environment.h"
+#include "genetics/StochasticUtils.h"
 #include "populations/GeneLists.h"
 
 InfectedPolymorphPopulation::InfectedPolymorphPopulation(
@@ -53,7 +54,7 @@ void InfectedPolymorphPopulation::lyse(double cells) {
 // The run seeds the generator once; reseeding here would repeat the same draw for every call
 // within one clock tick.
 void InfectedPolymorphPopulation::stochasticIncreaseVirulent() {
-  if (std::rand() % 10 == 0) virulence = 0.1f;
+  if (StochasticUtils::draw() % 10 == 0) virulence = 0.1f;
 }
 
 void InfectedPolymorphPopulation::appendSubpopulation(

@@ -1,5 +1,7 @@
 #include "populations/PolymorphPopulationProcessor.h"
 
+#include <cassert>
+#include <cmath>
 #include <iostream>
 #include <typeinfo>
 #include <utility>
@@ -220,6 +222,17 @@ inline double PolymorphPopulationProcessor::genotypeResult(double genotypeSize,
                               populationSize);
 }
 
+namespace {
+
+// The allele shares of a gene after growth add up to 1, to float precision.
+[[maybe_unused]] bool sharesSumToOne(const std::vector<float>& shares) {
+  double sum = 0;
+  for (float share : shares) sum += share;
+  return std::abs(sum - 1) < 1e-3;
+}
+
+}  // namespace
+
 void PolymorphPopulationProcessor::storeShares(PolymorphPopulation& reproduced, double newSize) {
   std::size_t g = 0;
   forEachUtilisationGene(reproduced.genome, [&](GeneticSpectrumVector& gene) {
@@ -228,6 +241,7 @@ void PolymorphPopulationProcessor::storeShares(PolymorphPopulation& reproduced, 
       gene.alleleConcentrations.at(a) = static_cast<float>(scratch.cellsRounded[allele] / newSize);
       alleleCells[g][a] = scratch.cells[allele];
     }
+    assert(!(newSize > 0) || sharesSumToOne(gene.alleleConcentrations));
     ++g;
   });
 }

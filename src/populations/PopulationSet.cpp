@@ -160,14 +160,14 @@ void PopulationSet::infectionProcess() {
   };
   // Pressure pass: how many cells all phages together would infect, and how many particles
   // each phage population would spend.
-  std::vector<double> hostPressure(hostCount, 0.0);
-  std::vector<double> phagePressure(phageCount, 0.0);
+  hostPressure_.assign(hostCount, 0.0);
+  phagePressure_.assign(phageCount, 0.0);
   for (std::size_t p = 0; p < phageCount; ++p) {
     for (std::size_t h = 0; h < hostCount; ++h) {
       if (!populations[h]->canBeInfected(genesOf(p))) continue;
       const double x = phages[p]->getPopulationSize() * populations[h]->getPopulationSize() / volume;
-      hostPressure[h] += Settings::K_N_PHAGE * x;
-      phagePressure[p] += Settings::K_N_P * x;
+      hostPressure_[h] += Settings::K_N_PHAGE * x;
+      phagePressure_[p] += Settings::K_N_P * x;
     }
   }
   // Infection pass, with the sizes left by earlier pairs; it appends infected populations, which
@@ -179,10 +179,10 @@ void PopulationSet::infectionProcess() {
       if (!host->canBeInfected(genesOf(p))) continue;
       const double x = host->getPopulationSize() * phage->getPopulationSize() / volume;
       double infectedCells = Settings::K_N_PHAGE * x;
-      const double hostLoad = hostPressure[h] / host->getPopulationSize();
+      const double hostLoad = hostPressure_[h] / host->getPopulationSize();
       if (hostLoad > 1) infectedCells /= hostLoad;
       double usedPhages = Settings::K_N_P * x;
-      const double phageLoad = phagePressure[p] / phage->getPopulationSize();
+      const double phageLoad = phagePressure_[p] / phage->getPopulationSize();
       if (phageLoad > 1) usedPhages /= phageLoad;
       addNewInfectedPopulation(host->genome, infectedCells, *host, genesOf(p), usedPhages);
       host->size -= infectedCells;

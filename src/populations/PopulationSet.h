@@ -93,6 +93,9 @@ class MICROCOSM_EXPORT PopulationSet {
   double genotypesToGrow() const;
   void growInParallel(double total, int threads);
 
+  // Scratch lists of infectionProcess, kept so that no iteration allocates them anew.
+  std::vector<double> hostPressure_;
+  std::vector<double> phagePressure_;
   // Keeps every population created by this set or its copies alive until the last of them goes.
   std::shared_ptr<std::vector<std::unique_ptr<PolymorphPopulation>>> owned;
 };

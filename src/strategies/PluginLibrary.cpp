@@ -1,29 +1,15 @@
 #include "strategies/PluginLibrary.h"
 
-#include <dlfcn.h>
-
 #include <iostream>
 
 #include <boost/filesystem.hpp>
 
+#include "strategies/PluginHandles.h"
+
 namespace {
 
-// What depends on the platform's loader: the extension of its libraries and this open/find
-// pair, so that another platform's loader can take their place.
+// The extension of the platform's libraries.
 constexpr char kLibraryExtension[] = ".so";
-
-void* openLibrary(const std::string& path, std::string& failure) {
-  void* library = dlopen(path.c_str(), RTLD_NOW);
-  if (library == nullptr) {
-    const char* reason = dlerror();
-    failure = reason != nullptr ? reason : "";
-  }
-  return library;
-}
-
-PluginSymbol findSymbol(void* library, const char* name) {
-  return reinterpret_cast<PluginSymbol>(dlsym(library, name));
-}
 
 // Only the exact extension counts: "x.so.1" and "x.SO" are not libraries, a file named ".so" is.
 bool hasLibraryExtension(const std::string& fileName) {
@@ -38,7 +24,7 @@ void reportMissingSymbol(const std::string& path, const char* message) {
 
 // The name the plug-in reports; false, after saying so, when it exports no PluginName.
 bool readPluginName(void* library, const std::string& path, std::string& name) {
-  const PluginSymbol pluginName = findSymbol(library, "PluginName");
+  const PluginSymbol pluginName = PluginHandles::find(library, "PluginName");
   if (pluginName == nullptr) {
     reportMissingSymbol(path, "doesn't contain PluginName method (PluginName)");
     return false;
@@ -47,22 +33,26 @@ bool readPluginName(void* library, const std::string& path, std::string& name) {
   return true;
 }
 
+// A library the registry takes nothing from is closed again.
 void loadPlugin(const std::string& path, const PluginKind& kind, const PluginRegistrar& registrar) {
   std::string failure;
-  void* library = openLibrary(path, failure);
+  void* library = PluginHandles::open(path, failure);
   if (library == nullptr) {
     std::cerr << "Can't load library: " << path << "\t" << failure << "\n";
     return;
   }
-  const PluginSymbol factory = findSymbol(library, kind.factorySymbol);
+  const PluginSymbol factory = PluginHandles::find(library, kind.factorySymbol);
+  std::string name;
   if (factory == nullptr) {
     reportMissingSymbol(path, kind.missingFactoryMessage);
-    return;
+  } else if (readPluginName(library, path, name)) {
+    if (registrar(name, factory)) {
+      PluginHandles::keep(library);
+    } else {
+      std::cerr << kind.duplicateNameMessage << "\t" << name << "\n";
+    }
   }
-  std::string name;
-  if (readPluginName(library, path, name) && !registrar(name, factory)) {
-    std::cerr << kind.duplicateNameMessage << "\t" << name << "\n";
-  }
+  PluginHandles::releaseUnlessKept(library);
 }
 
 // Calls `visit` with the path of every library in <cwd>/plugin/<folder>, in listing order;
@@ -90,11 +80,11 @@ std::vector<std::string> listPluginNames(const char* folder) {
   std::vector<std::string> names;
   forEachLibrary(folder, [&names](const std::string& path) {
     std::string failure;
-    void* library = openLibrary(path, failure);
+    void* library = PluginHandles::open(path, failure);
+    if (library == nullptr) return;
     std::string name;
-    if (library != nullptr && readPluginName(library, path, name)) {
-      names.push_back(name);
-    }
+    if (readPluginName(library, path, name)) names.push_back(name);
+    PluginHandles::releaseUnlessKept(library);
   });
   return names;
 }

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-// An exported function of a plug-in library; the registry that asked for it knows its real type.
-using PluginSymbol = void (*)();
+#include "strategies/PluginHandles.h"
 
 // What sets one registry's plug-ins apart: the folder below <cwd>/plugin they lie in, the factory
 // they export and the registry's own texts for a missing factory and a refused name.
@@ -20,12 +19,12 @@ struct PluginKind {
 using PluginRegistrar = std::function<bool(const std::string& name, PluginSymbol factory)>;
 
 // Loads every library of <cwd>/plugin/<kind.folder> and hands each one's name and factory to
-// `registrar`. Failures are reported on the error stream and the scan goes on. Libraries are
-// never unloaded: the registries keep their factories for the life of the process.
+// `registrar`. Failures are reported on the error stream and the scan goes on. Libraries whose
+// factory was registered stay open for the life of the process; the others are closed again.
 void loadPluginFolder(const PluginKind& kind, const PluginRegistrar& registrar);
 
 // The names the libraries of <cwd>/plugin/<folder> report, in listing order and with repeats, for
 // front ends that offer the plug-ins by name; empty when the folder is missing. Only PluginName is
 // looked up. A library that does not load is skipped without a word, one without PluginName is
-// reported on the error stream. The libraries stay loaded.
+// reported on the error stream. Libraries no registry keeps are closed again.
 std::vector<std::string> listPluginNames(const char* folder);

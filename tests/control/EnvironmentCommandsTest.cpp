@@ -35,14 +35,14 @@ TEST_F(Commands, SetNsChangesOneInflowAndEndsItsPattern) {
   run(commands({"NS_PATTERN = 2; CONCENTRATIONS: 1; DURATIONS: 5", "SET_NS = 2:0.5",
                 "SET_NSSC = 4:1", "SET_NSPEC_CONCENTRATION = 2", "SET_NS = 1:nan"}));
   EXPECT_EQ(inflow(), std::vector<float>({10, 0.5f, 30}));
-  EXPECT_EQ(processor->nsPatternStart[1], OpenProcessor::NO_PATTERN);
+  EXPECT_EQ(processor->nsPatternStart[1], OpenProcessor::kNoPattern);
   EXPECT_EQ(messages(),
             "Iter 0:\tNS Pattern added: substrate 2: [1, 5]\n"
             "Iter 0:\tNON SPECIFIC SUBSTRATE concentration became 0.5 (was 20)\n"
             // The unknown substrate's warning has no line end.
             "Warning! No such nonspecific substrate: 4Wrong number of arguments in command "
             "SET_NSSC: 1\n"
-            "Warning! SET_NS: \"nan\" is not a finite number (command ignored)\n");
+            "Warning! Script line 14: SET_NS: the concentration is not finite (command ignored)\n");
 }
 
 // An unreadable substrate number would otherwise silently name substrate 1.
@@ -51,9 +51,12 @@ TEST_F(Commands, UnreadableSubstrateNumbersAreRefused) {
   EXPECT_EQ(inflow(), std::vector<float>({10, 20, 30}));
   EXPECT_EQ(processor->environment->buffers, (std::map<int, float>{{0, 2.0f}}));
   EXPECT_EQ(messages(),
-            "Warning! SET_NS: cannot read the substrate number \"x\" (command ignored)\n"
-            "Warning! BUFFER_ON: cannot read the substrate number \"x\" (command ignored)\n"
-            "Warning! BUFFER_OFF: cannot read the substrate number \"y\" (command ignored)\n");
+            "Warning! Script line 11: SET_NS: cannot read the substrate number \"x\" (command "
+            "ignored)\n"
+            "Warning! Script line 12: BUFFER_ON: cannot read the substrate number \"x\" (command "
+            "ignored)\n"
+            "Warning! Script line 13: BUFFER_OFF: cannot read the substrate number \"y\" (command "
+            "ignored)\n");
 }
 
 TEST_F(Commands, SetFlowTellsThePopulationsAndRefusesWhatIsNoFlow) {
@@ -61,9 +64,11 @@ TEST_F(Commands, SetFlowTellsThePopulationsAndRefusesWhatIsNoFlow) {
   EXPECT_EQ(processor->environment->flow, 0.25f);
   EXPECT_EQ(messages(),
             "Iter 0:\tFlow became 0.25 (was 0.1)\n"
-            "Warning! SET_FLOW: \"abc\" is not a flow between 0 and 1 (the flow stays 0.25)\n"
-            "Warning! SET_FLOW: \"1.5\" is not a flow between 0 and 1 (the flow stays 0.25)\n"
-            "Warning! SET_FLOW: \"inf\" is not a finite number (command ignored)\n");
+            "Warning! Script line 11: SET_FLOW: \"abc\" is not a flow between 0 and 1 (the flow "
+            "stays 0.25)\n"
+            "Warning! Script line 12: SET_FLOW: \"1.5\" is not a flow between 0 and 1 (the flow "
+            "stays 0.25)\n"
+            "Warning! Script line 13: SET_FLOW: \"inf\" is not a finite number (command ignored)\n");
 }
 
 TEST_F(Commands, BuffersHoldSpecificSubstratesAfterEveryIteration) {
@@ -88,13 +93,13 @@ TEST_F(Commands, NsPatternsStoreTheirEntriesOrSayWhyNot) {
                 "NS_PATTERN = 2; CONCENTRATIONS: 1, 2; DURATIONS: 5, -1"}));
   EXPECT_EQ(processor->nsPatternPeriod, std::vector<int>({20, 0, 0}));
   const std::string refused =
-      "Error in NS_PATTERN instruction: the durations must be at least 0 and add up to a period "
-      "from 1 to 2147483647 (pattern ignored)\n";
+      ": NS_PATTERN: the durations must be at least 0 and add up to a period from 1 to "
+      "2147483647 (command ignored)\n";
   EXPECT_EQ(messages(),
             "Iter 0:\tNS Pattern added: substrate 1: [10, 5] [0, 15]\n"
             "Error in NS_PATTERN instruction: concentrations and durations size differ: 3 and 2\n"
             "Error in NS_PATTERN instruction: no such nonspecific substrate: 4\n" +
-                refused + refused);
+                std::string("Warning! Script line 13") + refused + "Warning! Script line 14" + refused);
 }
 
 // Records the inflow of substrate 1 that each iteration ran with.
@@ -141,7 +146,7 @@ TEST_F(Commands, AddPhageRecordsItsEventEvenWhenNoPhagesWereAdded) {
   EXPECT_EQ(messages(),
             "Iter 0:\tVirus 2 of size 1000 added\n"
             "Iter 0:\tVirus 1 of size 0 added\n"
-            "Warning! ADD_PHAGE: TYPE 31 is outside 0 to 30 (command ignored)\n");
+            "Warning! Script line 12: ADD_PHAGE: TYPE 31 is outside 0 to 30 (command ignored)\n");
 }
 
 TEST_F(PatternPhases, StochasticIterationsReportProgressAsOneCommand) {

@@ -13,12 +13,13 @@
 #include "control/MiraProcessorTextOut.h"
 #include "control/Settings.h"
 #include "environment/Environment.h"
-#include "populations/Genomes.h"
+#include "genetics/StochasticUtils.h"
 #include "populations/PolymorphPopulation.h"
 #include "populations/PopulationSet.h"
 #include "strategies/synthesis/SynthesisStrategies.h"
 #include "strategies/trophic/IncreasersCollection.h"
 #include "support/CerrCapture.h"
+#include "support/Genomes.h"
 #include "support/TempWorkDir.h"
 
 namespace {
@@ -26,6 +27,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 constexpr long kIteration = 3;
+constexpr unsigned int kScriptLine = 12;  // the line the commands stand on
 
 const PopulationGenome kAcceptorGenome = genomeOf({gene(GENE_N, 0, 1.0f)});
 
@@ -63,7 +65,7 @@ class GeneticEventsTest : public ::testing::Test {
     set.addPhagePopulation({GeneticSpectrumVector(0, 1.0f, GENE_V, "Virus")}, 1e6, nullptr);
   }
 
-  GeneticEvents events() { return GeneticEvents(set, history, kIteration); }
+  GeneticEvents events() { return GeneticEvents(set, history, kIteration, kScriptLine); }
 
   // Sizes and genes of every population.
   Strings state() const {
@@ -242,58 +244,58 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, Refusals,
     ::testing::Values(
         RefusalCase{"MutationWithoutGeneType", kMutation, "POP: 2; FROM: 1; TO: 2; COUNT: 0.1",
-                    "Warning! MUTATION: no GENE_TYPE given (command ignored)"},
+                    "Warning! Script line 12: MUTATION: no GENE_TYPE given (command ignored)"},
         RefusalCase{"MutationWithoutCount", kMutation, "POP: 2; GENE_TYPE: S; FROM: 1; TO: 2",
-                    "Warning! MUTATION: no COUNT given (command ignored)"},
+                    "Warning! Script line 12: MUTATION: no COUNT given (command ignored)"},
         RefusalCase{"MutationWithUnreadableTo", kMutation,
                     "POP: 2; GENE_TYPE: S; FROM: 1; TO: high; COUNT: 0.1",
-                    "Warning! MUTATION: TO unreadable (command ignored)"},
+                    "Warning! Script line 12: MUTATION: TO unreadable (command ignored)"},
         RefusalCase{"MutationFromNan", kMutation,
                     "POP: 2; GENE_TYPE: S; FROM: nan; TO: 2; COUNT: 0.1",
-                    "Warning! MUTATION: FROM is not finite (command ignored)"},
+                    "Warning! Script line 12: MUTATION: FROM is not finite (command ignored)"},
         RefusalCase{"HgtWithoutAcceptor", kHgt, "DONOR: 2; P_SIZE: 10",
-                    "Warning! HGT: no ACCEPTOR given (command ignored)"},
+                    "Warning! Script line 12: HGT: no ACCEPTOR given (command ignored)"},
         RefusalCase{"HgtWithoutSize", kHgt, "ACCEPTOR: 1; DONOR: 2; GENE_TYPE: S; SUB_NUM: 2",
-                    "Warning! HGT: no P_SIZE given (command ignored)"},
+                    "Warning! Script line 12: HGT: no P_SIZE given (command ignored)"},
         RefusalCase{"HgtGeneWithoutType", kHgt, "ACCEPTOR: 1; DONOR: 2; SUB_NUM: 2; P_SIZE: 10",
-                    "Warning! HGT: no GENE_TYPE given before SUB_NUM (command ignored)"},
+                    "Warning! Script line 12: HGT: no GENE_TYPE given before SUB_NUM (command ignored)"},
         RefusalCase{"HgtUnreadableGeneNumber", kHgt,
                     "ACCEPTOR: 1; DONOR: 2; GENE_TYPE: S; SUB_NUM: x; P_SIZE: 10",
-                    "Warning! HGT: SUB_NUM item \"X\" is not a gene number (command ignored)"},
+                    "Warning! Script line 12: HGT: SUB_NUM item \"X\" is not a gene number (command ignored)"},
         RefusalCase{"GeneLossGeneNumberZero", kGeneLoss,
                     "POP: 2; GENE_TYPE: S; SUB_NUM: 0; COUNT: 0.1",
-                    "Warning! GENE_LOSS: SUB_NUM item \"0\" is not a gene number (command "
+                    "Warning! Script line 12: GENE_LOSS: SUB_NUM item \"0\" is not a gene number (command "
                     "ignored)"},
         RefusalCase{"HgtInfiniteGeneNumber", kHgt,
                     "ACCEPTOR: 1; DONOR: 2; GENE_TYPE: S; SUB_NUM: 2, inf; P_SIZE: 10",
-                    "Warning! HGT: SUB_NUM is not finite (command ignored)"},
+                    "Warning! Script line 12: HGT: SUB_NUM is not finite (command ignored)"},
         RefusalCase{"HgtInfiniteSize", kHgt, "ACCEPTOR: 1; DONOR: 2; P_SIZE: inf",
-                    "Warning! HGT: P_SIZE is not finite (command ignored)"},
+                    "Warning! Script line 12: HGT: P_SIZE is not finite (command ignored)"},
         RefusalCase{"HgtNegativeSize", kHgt, "ACCEPTOR: 1; DONOR: 2; P_SIZE: -5",
-                    "Warning! HGT: P_SIZE -5 must lie between 0 and the acceptor's 1000 cells "
+                    "Warning! Script line 12: HGT: P_SIZE -5 must lie between 0 and the acceptor's 1000 cells "
                     "(command ignored)"},
         RefusalCase{"HgtSizeAboveTheAcceptor", kHgt, "ACCEPTOR: 1; DONOR: 2; P_SIZE: 1000.5",
-                    "Warning! HGT: P_SIZE 1000.5 must lie between 0 and the acceptor's 1000 cells "
+                    "Warning! Script line 12: HGT: P_SIZE 1000.5 must lie between 0 and the acceptor's 1000 cells "
                     "(command ignored)"},
         RefusalCase{"HgtIntoAPhage", kHgt, "ACCEPTOR: 3; DONOR: 2; P_SIZE: 10",
-                    "Warning! HGT: acceptor population 3 is a phage population (command ignored)"},
+                    "Warning! Script line 12: HGT: acceptor population 3 is a phage population (command ignored)"},
         RefusalCase{"HgtOfAGeneTheDonorLacks", kHgt,
                     "ACCEPTOR: 2; DONOR: 1; GENE_TYPE: N; SUB_NUM: 1; GENE_TYPE: S; SUB_NUM: 2; "
                     "P_SIZE: 10",
-                    "Warning! HGT: donor population 1 has no S gene 2 (command ignored)"},
+                    "Warning! Script line 12: HGT: donor population 1 has no S gene 2 (command ignored)"},
         RefusalCase{"GeneLossWithoutCount", kGeneLoss, "POP: 2; GENE_TYPE: S; SUB_NUM: 2",
-                    "Warning! GENE_LOSS: no COUNT given (command ignored)"},
+                    "Warning! Script line 12: GENE_LOSS: no COUNT given (command ignored)"},
         RefusalCase{"GeneLossGeneWithoutType", kGeneLoss, "POP: 2; SUB_NUM: 2; COUNT: 0.1",
-                    "Warning! GENE_LOSS: no GENE_TYPE given before SUB_NUM (command ignored)"},
+                    "Warning! Script line 12: GENE_LOSS: no GENE_TYPE given before SUB_NUM (command ignored)"},
         RefusalCase{"GeneLossCountAboveOne", kGeneLoss, "POP: 2; COUNT: 1.5",
-                    "Warning! GENE_LOSS: COUNT 1.5 must lie between 0 and 1 (command ignored)"},
+                    "Warning! Script line 12: GENE_LOSS: COUNT 1.5 must lie between 0 and 1 (command ignored)"},
         RefusalCase{"GeneLossNegativeCount", kGeneLoss, "POP: 2; COUNT: -0.1",
-                    "Warning! GENE_LOSS: COUNT -0.1 must lie between 0 and 1 (command ignored)"},
+                    "Warning! Script line 12: GENE_LOSS: COUNT -0.1 must lie between 0 and 1 (command ignored)"},
         RefusalCase{"GeneLossNanCount", kGeneLoss, "POP: 2; COUNT: nan",
-                    "Warning! GENE_LOSS: COUNT is not finite (command ignored)"},
+                    "Warning! Script line 12: GENE_LOSS: COUNT is not finite (command ignored)"},
         RefusalCase{"GeneLossOfEveryGrowthGene", kGeneLoss,
                     "POP: 1; GENE_TYPE: N; SUB_NUM: 1; COUNT: 0.5",
-                    "Warning! GENE_LOSS: population 1 would be left without N, S or P genes "
+                    "Warning! Script line 12: GENE_LOSS: population 1 would be left without N, S or P genes "
                     "(command ignored)"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
@@ -324,18 +326,6 @@ TEST_F(GeneticEventsTest, ARandomTransferInAOnePopulationSetGivesAPopulationItsO
   EXPECT_EQ(state(), before);
 }
 
-// The first seed from 1 whose draws satisfy `wanted`.
-unsigned int seedWhoseDraws(std::size_t count,
-                            const std::function<bool(const std::vector<int>&)>& wanted,
-                            std::vector<int>& draws) {
-  for (unsigned int seed = 1;; ++seed) {
-    std::srand(seed);
-    draws.clear();
-    for (std::size_t k = 0; k < count; ++k) draws.push_back(std::rand());
-    if (wanted(draws)) return seed;
-  }
-}
-
 // Draws: acceptor, donor, hit of class P, stretch start, one allele position per gene. With two
 // populations the donor is draw 2 mod 2 and the acceptor the other one. Three P genes and a
 // beta law without dispersion give stretches of 1 + 2 * 0.5 = 2 genes starting at gene 0 or 1.
@@ -347,14 +337,14 @@ TEST_F(GeneticEventsTest, ARandomTransferCarriesARandomAlleleOfEachGeneOfTheStre
                     gene(GENE_P, 2, {7, 8, 9}, {1, 1, 1})}),
           1e6);
   declare(genomeOf({gene(GENE_N, 1, 1.0f)}), 1e6);
-  std::vector<int> draws;
-  const unsigned int seed = seedWhoseDraws(
-      6, [](const std::vector<int>& d) { return d[1] % 2 == 0 && d[3] % 2 == 1; }, draws);
+  // Donor 0 (draw 1 is even), the stretch starts at gene 1 (draw 3 is odd).
+  const std::vector<int> draws = {7, 4, 11, 5, 4, 2};
   const float fromP1[] = {6, 5, 4};  // counted from the greatest
   const float fromP2[] = {9, 8, 7};
-  std::srand(seed);
+  const StochasticUtils::ScriptedDraws scripted(draws);
   CerrCapture capture;
   events().stochasticHGT({0, 0, 1});
+  EXPECT_EQ(scripted.taken(), draws.size());
   ASSERT_EQ(set.size(), 3u);
   const PopulationGenome& founded = set.populations[2]->genome;
   EXPECT_EQ(founded.genesN[0].subNum, 1);
@@ -376,11 +366,11 @@ TEST_F(GeneticEventsTest, ARandomGeneLossCanTakeTheLastGene) {
   Settings::BETA_MEAN_NS = 0;
   Settings::BETA_DISP_NS = 0;
   declare(genomeOf({gene(GENE_N, 0, 1.0f), gene(GENE_N, 1, 1.0f)}, {gene(GENE_S, 0, 1.0f)}), 1e6);
-  std::vector<int> draws;
-  std::srand(seedWhoseDraws(
-      3, [](const std::vector<int>& d) { return d[2] % 2 == 1; }, draws));
+  // The stretch of one gene starts at gene 1 (draw 2 is odd).
+  const StochasticUtils::ScriptedDraws scripted({0, 3, 1});
   CerrCapture capture;
   events().stochasticGeneLoss({1, 0, 0});
+  EXPECT_EQ(scripted.taken(), 3u);
   EXPECT_EQ(capture.text().substr(0, capture.text().find('\n') + 1),
             "Deleting gene: type = 0, num = 2\n");
   ASSERT_EQ(set.size(), 2u);

@@ -141,4 +141,38 @@ TEST_F(Run, InfectedCellsOfAHostCodedLikeAPhageAreKept) {
   Settings::DUMP_SUBSTR.clear();
 }
 
+struct OutcomeCase {
+  const char* name;
+  Lines lines;
+  RunReport::Outcome outcome;
+  unsigned int failedLine;
+};
+
+class Outcomes : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(Outcomes, SayWhyTheRunStopped) {
+  std::unique_ptr<OpenProcessor> processor = quietProcessor();
+  TempWorkDir dir;
+  try {
+    processor->processScript(GetParam().lines);
+  } catch (const std::exception&) {
+  }
+  EXPECT_EQ(processor->getReport().outcome, GetParam().outcome);
+  EXPECT_EQ(processor->getReport().failedLine, GetParam().failedLine);
+  Settings::DUMP_SUBSTR.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, Outcomes,
+    ::testing::Values(
+        OutcomeCase{"Completed", kSmallScript, RunReport::Outcome::kCompleted, 0},
+        OutcomeCase{"NoDeclare", {"NONSPECIFIC = 1", "ITERATE = 1"},
+                    RunReport::Outcome::kNoDeclare, 0},
+        OutcomeCase{"NoEndDeclare", vessel(), RunReport::Outcome::kNoEndDeclare, 0},
+        OutcomeCase{"Failed",
+                    withVessel({"END DECLARE", "MUTATION = pop: 3; gene_type: N; sub_num: 0; from: "
+                                               "1; to: 2; count: 0.1"}),
+                    RunReport::Outcome::kFailed, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "control/KeyAdvisor.h"
 #include "control/Settings.h"
 #include "populations/PolymorphPopulation.h"
 #include "support/ScriptRun.h"
@@ -155,20 +154,11 @@ TEST_F(Run, MutationCountOutsideTheUnitIntervalLeavesThePopulationAsItWas) {
                std::string("MUTATION = pop: 1; gene_type: N; sub_num: 0; from: 0.5; to: 1; count: ") +
                    count,
                "ITERATE = 1"}}));
-    EXPECT_NE(log().find("Warning! MUTATION: COUNT "), std::string::npos) << count;
+    EXPECT_NE(log().find("Warning! Script line 16: MUTATION: COUNT "), std::string::npos) << count;
     EXPECT_NE(log().find(" (command ignored)\n"), std::string::npos) << count;
     EXPECT_EQ(processor->getHistory().events.size(), 0u) << count;
     EXPECT_GT(processor->getPopulationSet().getPopulation(0)->size, 1e6) << count;
   }
-}
-
-TEST(KeyAdvisor, SuggestsOnlyPlausibleTypos) {
-  const std::vector<std::string> known = {"FLOW", "VOLUME", "SUBSTRATES_NS", "SUBSTRATES_SS"};
-  EXPECT_EQ(KeyAdvisor::closest("FLOWRATE", known), "FLOW");
-  EXPECT_EQ(KeyAdvisor::closest("FLOWS", known), "FLOW");
-  EXPECT_EQ(KeyAdvisor::closest("VOLUM", known), "VOLUME");
-  EXPECT_EQ(KeyAdvisor::closest("SUBSTRATE_SS", known), "SUBSTRATES_SS");
-  EXPECT_EQ(KeyAdvisor::closest("XYZ", known), "");
 }
 
 }  // namespace

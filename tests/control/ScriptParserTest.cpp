@@ -410,7 +410,7 @@ TEST(SubstrateSet, DeclarationStartsWithNoTraitsAndInitialisationPreparesThePatt
 
   run(processor, concat(declaration(kSubstrates), {"END DECLARE"}));
   EXPECT_EQ(processor.nsPatternStart,
-            std::vector<unsigned int>(2, ProbeProcessor::NO_PATTERN));
+            std::vector<unsigned int>(2, ProbeProcessor::kNoPattern));
   EXPECT_EQ(processor.nsPatternStart[0], 4294967295u);
   EXPECT_EQ(processor.nsPatternPeriod, std::vector<int>({0, 0}));
   EXPECT_EQ(processor.nsPatternConcentrations.size(), 2u);
@@ -501,7 +501,8 @@ TEST(Commands, SetKolchShindXoptWritesTheParameterAndReportsIt) {
   EXPECT_EQ(Settings::KOLCH_SHINDYAL_X0, 42.5);
   EXPECT_EQ(log,
             "SET_KOLCH_SHIND_XOPT = 42.5\nSET_KOLCH_SHIND_XOPT = 42.5\n"
-            "Warning! SET_KOLCH_SHIND_XOPT: \"inf\" is not a finite number (command ignored)\n");
+            "Warning! Script line 4: SET_KOLCH_SHIND_XOPT: \"inf\" is not a finite number (command "
+            "ignored)\n");
 }
 
 TEST(Commands, SetMpsAndUnknownCommandsHaveNoEffect) {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "populations/Genomes.h"
+#include "support/Genomes.h"
 #include "populations/PolymorphPopulation.h"
 #include "strategies/trophic/IncreasersCollection.h"
 #include "strategies/trophic/LiebigIncreaser.h"

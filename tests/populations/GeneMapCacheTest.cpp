@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "populations/Genomes.h"
+#include "support/Genomes.h"
 
 namespace {
 

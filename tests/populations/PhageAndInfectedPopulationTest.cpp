@@ -7,20 +7,18 @@
 #include <gtest/gtest.h>
 
 #include "environment/Environment.h"
-#include "populations/Genomes.h"
+#include "genetics/StochasticUtils.h"
 #include "populations/InfectedPolymorphPopulation.h"
 #include "populations/PhagePolymorphPopulation.h"
 #include "populations/PopulationSet.h"
 #include "support/CerrCapture.h"
+#include "support/Genomes.h"
 
 namespace {
 
-// A seed whose first draw does, or does not, turn infected cells virulent (one draw in ten).
-unsigned seedWhoseFirstDrawTurnsVirulent(bool virulent) {
-  for (unsigned seed = 1;; ++seed) {
-    std::srand(seed);
-    if ((std::rand() % 10 == 0) == virulent) return seed;
-  }
+// A draw that does, or does not, turn infected cells virulent (one draw in ten: 0 mod 10).
+StochasticUtils::ScriptedDraws drawTurningVirulent(bool virulent) {
+  return StochasticUtils::ScriptedDraws({virulent ? 30 : 31});
 }
 
 // Infected cells of a host with one N gene, created with the given parent growth.
@@ -62,15 +60,15 @@ TEST(InfectedPopulationConstruction, CellsOfAGrowingOrEmptyHostKeepTheGivenVirul
 TEST(InfectedPopulationVirulence, OneDrawInTenTurnsTheCellsVirulent) {
   for (bool virulent : {true, false}) {
     SCOPED_TRACE(virulent);
-    const unsigned seed = seedWhoseFirstDrawTurnsVirulent(virulent);
     auto population = infectedCells(nullptr, 100, 0.0f, 0.0f, {gene(GENE_V, 2, 1)});
-    std::srand(seed);
+    const StochasticUtils::ScriptedDraws draws = drawTurningVirulent(virulent);
     population->stochasticIncreaseVirulent();
+    EXPECT_EQ(draws.taken(), 1u);
     EXPECT_EQ(population->virulence, virulent ? 0.1f : 0.0f);
   }
 }
 
-TEST(InfectedPopulationVirulence, TheChanceTakesOneDrawAndLeavesTheSeedAlone) {
+TEST(InfectedPopulationVirulence, TheChanceTakesOneDrawOfTheGeneratorAndLeavesTheSeedAlone) {
   std::srand(77);
   std::rand();
   const int secondDraw = std::rand();
@@ -90,7 +88,7 @@ class Lysis : public ::testing::Test {
 TEST_F(Lysis, LysedCellsReleasePhagesWeightedByTheirAlleleValues) {
   auto population = infectedCells(&vessel, 1000, 1.0f, 0.1f,
                                   {gene(GENE_V, 2, {2, 4}, {0.5f, 0.5f}), gene(GENE_V, 5, 1)});
-  std::srand(seedWhoseFirstDrawTurnsVirulent(false));
+  const StochasticUtils::ScriptedDraws draws = drawTurningVirulent(false);
   population->reproduce(1000);
 
   // 100 cells lyse; W = 0.5 x 2 + 0.5 x 4 = 3; 1000 phages per cell and unit of weight.
@@ -112,7 +110,7 @@ TEST_F(Lysis, LysedCellsReleasePhagesWeightedByTheirAlleleValues) {
 
 TEST_F(Lysis, TheDrawAfterLysisMayTurnTheCellsVirulentAgain) {
   auto population = infectedCells(&vessel, 1000, 1.0f, 0.1f, {gene(GENE_V, 2, 1)});
-  std::srand(seedWhoseFirstDrawTurnsVirulent(true));
+  const StochasticUtils::ScriptedDraws draws = drawTurningVirulent(true);
   population->reproduce(1000);
   EXPECT_NEAR(population->size, 900, 1e-4);
   EXPECT_EQ(population->virulence, 0.1f);
@@ -120,7 +118,7 @@ TEST_F(Lysis, TheDrawAfterLysisMayTurnTheCellsVirulentAgain) {
 
 TEST(InfectedPopulationLysis, FewerThanTheMinimalSizeOfLysedCellsReleaseNothing) {
   auto population = infectedCells(nullptr, 1000, 1.0f, 0.005f, {gene(GENE_V, 2, 1)});
-  std::srand(seedWhoseFirstDrawTurnsVirulent(false));
+  const StochasticUtils::ScriptedDraws draws = drawTurningVirulent(false);
   population->reproduce(1000);
   EXPECT_EQ(population->size, 1000);
   EXPECT_EQ(population->phageLoad, 1000);

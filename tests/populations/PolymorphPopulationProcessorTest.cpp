@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "populations/Genomes.h"
 #include "populations/PolymorphPopulation.h"
 #include "strategies/trophic/InhibitoryIncreaser.h"
 #include "support/CerrCapture.h"
+#include "support/Genomes.h"
 
 namespace {
 

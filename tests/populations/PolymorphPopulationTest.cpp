@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "control/Settings.h"
-#include "populations/Genomes.h"
 #include "strategies/synthesis/SynthesisStrategies.h"
 #include "support/CerrCapture.h"
+#include "support/Genomes.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "environment/Environment.h"
-#include "populations/Genomes.h"
 #include "populations/PolymorphPopulation.h"
 #include "populations/PopulationSet.h"
+#include "support/Genomes.h"
 
 namespace {
 

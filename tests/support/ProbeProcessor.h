@@ -22,7 +22,7 @@ class ProbeProcessor : public MiraProcessor {
   using MiraProcessor::hgtSsProbability;
   using MiraProcessor::iteration;
   using MiraProcessor::mutProbability;
-  using MiraProcessor::NO_PATTERN;
+  using MiraProcessor::kNoPattern;
   using MiraProcessor::nsInflowConcentrations;
   using MiraProcessor::nsInitialConcentrations;
   using MiraProcessor::nsNumber;

@@ -17,7 +17,7 @@ class OpenProcessor : public MiraProcessorTextOut {
  public:
   using MiraProcessorTextOut::MiraProcessorTextOut;
   using MiraProcessor::environment;
-  using MiraProcessor::NO_PATTERN;
+  using MiraProcessor::kNoPattern;
   using MiraProcessor::nsPatternPeriod;
   using MiraProcessor::nsPatternStart;
   using MiraProcessor::populations;

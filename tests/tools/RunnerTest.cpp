@@ -86,8 +86,17 @@ TEST_F(Runner, PointsToLogOnlyWhenThisRunWroteIt) {
   std::ofstream("log.txt") << "an earlier run's log\n";
   const Outcome outcome = run("no declaration here\n");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(contains(outcome.err, "no complete declaration section")) << outcome.err;
-  EXPECT_FALSE(contains(outcome.err, "log.txt")) << outcome.err;
+  EXPECT_EQ(outcome.err,
+            "Script error: no DECLARE line in the script\n"
+            "microcosm: the script has no DECLARE line, so nothing ran\n");
+}
+
+TEST_F(Runner, SaysWhenTheDeclarationsNeverEnd) {
+  const Outcome outcome = run(kVessel + "ITERATE = 1\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "microcosm: the script has no END DECLARE line, so no model was built and no command "
+            "ran (see log.txt)\n");
 }
 
 TEST_F(Runner, EndsCleanlyWhenAPluginThrowsSomethingElseThanAStandardException) {
@@ -95,8 +104,9 @@ TEST_F(Runner, EndsCleanlyWhenAPluginThrowsSomethingElseThanAStandardException) 
   const Outcome outcome = run(kVessel + population(1, "THROWING_INT", "1") +
                               "END DECLARE\nITERATE = 3\n");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(contains(outcome.err, "the run failed: an exception that is not a standard "
-                                    "exception (for example from a plug-in) (see log.txt)"))
+  EXPECT_TRUE(contains(outcome.err, "the run failed at script line 15: an exception that is not "
+                                    "a standard exception (for example from a plug-in) (see "
+                                    "log.txt)"))
       << outcome.err;
   EXPECT_TRUE(contains(dir.read("log.txt"), "Error! The run stopped at script line 15"));
   EXPECT_TRUE(dir.exists("spectra.pop0.txt"));

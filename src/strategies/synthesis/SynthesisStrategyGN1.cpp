@@ -34,11 +34,11 @@ void SynthesisStrategyGN1::synthesize(_PolymorphPopulation* population) {
     std::cerr << s << "\t";
   }
   std::vector<double> next = level;
-  for (int step = 0; step < STEPS; ++step) {
+  for (int step = 0; step < kSteps; ++step) {
     for (std::size_t k = 0; k < count; ++k) {
       const double repressor = level.at(products[(k + 1) % count]);
       const double own = level.at(products[k]);
-      next.at(products[k]) = own + STEP_SIZE * (means[k] / (1 + repressor * repressor * repressor) - own);
+      next.at(products[k]) = own + kStepSize * (means[k] / (1 + repressor * repressor * repressor) - own);
     }
     level = next;
   }

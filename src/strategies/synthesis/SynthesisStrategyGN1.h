@@ -5,11 +5,11 @@
 
 // The production genes form a ring in which each gene's product is repressed by the product of
 // the next gene (Hill exponent 3). Starting from the captured specific substrates, the network
-// is integrated for STEPS Euler steps of STEP_SIZE. Traces each call on the error stream.
+// is integrated for kSteps Euler steps of kStepSize. Traces each call on the error stream.
 class MICROCOSM_EXPORT SynthesisStrategyGN1 : public SynthesisStrategy {
  public:
-  static constexpr int STEPS = 1000;
-  static constexpr double STEP_SIZE = 0.01;
+  static constexpr int kSteps = 1000;
+  static constexpr double kStepSize = 0.01;
 
   void synthesize(_PolymorphPopulation* population) override;
 };

@@ -1,0 +1,49 @@
+#include "strategies/PluginHandles.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "strategies/PluginLibrary.h"
+#include "strategies/trophic/IncreasersCollection.h"
+#include "support/CerrCapture.h"
+#include "support/TempWorkDir.h"
+
+namespace {
+
+// The registry keeps the libraries it took a factory from, once each, however often it scans;
+// the others are closed again, and so are the libraries the name listing opened.
+TEST(PluginHandles, OneHandlePerUsedLibraryTheOthersClosed) {
+  TempWorkDir dir;
+  IncreasersCollection::increasersMap.clear();
+  IncreasersCollection::isInit = false;
+  const std::size_t before = PluginHandles::openCount();
+  dir.install(ADDITIVE_PLUGIN, "trophic", "libadditive.so");
+  dir.install(PLUGIN_WITHOUT_FACTORY, "trophic", "libwithout_factory.so");
+  dir.install(PLUGIN_NAMED_LIEBIG, "trophic", "libliebig.so");
+  CerrCapture capture;
+  IncreasersCollection::initCollection();
+  IncreasersCollection::initCollection();
+  EXPECT_EQ(PluginHandles::openCount(), before + 1);
+  EXPECT_EQ(IncreasersCollection::increasersMap.count("ADDITIVE"), 1u);
+  std::vector<std::string> listed = listPluginNames("trophic");
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, std::vector<std::string>({"ADDITIVE", "LIEBIG", "WITHOUT_FACTORY"}));
+  EXPECT_EQ(PluginHandles::openCount(), before + 1);
+}
+
+TEST(PluginHandles, TheSameFileThroughAnotherPathIsTheSameHandle) {
+  TempWorkDir dir;
+  const std::string path = dir.install(ADDITIVE_PLUGIN, "trophic", "libadditive.so");
+  std::string failure;
+  void* first = PluginHandles::open(path, failure);
+  ASSERT_NE(first, nullptr) << failure;
+  EXPECT_EQ(PluginHandles::open("plugin/trophic/../trophic/libadditive.so", failure), first);
+  PluginHandles::releaseUnlessKept(first);
+  EXPECT_EQ(PluginHandles::open("plugin/trophic/missing.so", failure), nullptr);
+  EXPECT_NE(failure, "");
+}
+
+}  // namespace
