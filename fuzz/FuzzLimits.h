@@ -11,10 +11,12 @@
 #include "control/ScriptNumber.h"
 
 // The work one fuzz input may ask for, so that a slow input is a finding only when the cost is
-// the program's fault: at most kMaxIterations iterations per ITERATE or S_ITERATE command (larger
-// readable counts are lowered to it) and populations of at most kMaxGenotypes genotypes (larger
-// ones are refused as the library refuses populations above its own limit).
+// the program's fault: at most kMaxIterations iterations per ITERATE or S_ITERATE command and
+// at most kMaxSubstrates substrates of each kind (larger readable counts are lowered to these),
+// and populations of at most kMaxGenotypes genotypes (larger ones are refused as the library
+// refuses populations above its own limit).
 constexpr int kMaxIterations = 5;
+constexpr int kMaxSubstrates = 64;
 constexpr double kMaxGenotypes = 4096;
 // Inputs longer than this are skipped: their cost grows with their length, not with a fault.
 constexpr std::size_t kMaxInputBytes = 1 << 16;
@@ -34,14 +36,24 @@ inline std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-// Lowers iteration counts above kMaxIterations.
-inline void limitIterations(std::vector<std::string>& lines) {
+// The bound of a line's count: iterations or substrates; 0 for other lines.
+inline int countBound(const std::string& key) {
+  if (key == "ITERATE" || key == "S_ITERATE" || key == "STOCHASTIC") return kMaxIterations;
+  for (const char* substrates : {"NONSPECIFIC", "NONSPEC", "NONSPECIFIC SUBSTRATES", "SPECIFIC",
+                                 "SPEC", "SPECIFIC SUBSTRATES"}) {
+    if (key == substrates) return kMaxSubstrates;
+  }
+  return 0;
+}
+
+// Lowers iteration and substrate counts above their bounds.
+inline void limitWork(std::vector<std::string>& lines) {
   for (std::string& text : lines) {
     const ScriptLine line(text, false);
-    if (line.key != "ITERATE" && line.key != "S_ITERATE" && line.key != "STOCHASTIC") continue;
+    const int bound = countBound(line.key);
     int count = 0;
-    if (ScriptNumber::readInt(line.value, count) && count > kMaxIterations) {
-      text = line.key + " = " + std::to_string(kMaxIterations);
+    if (bound > 0 && ScriptNumber::readInt(line.value, count) && count > bound) {
+      text = line.key + " = " + std::to_string(bound);
     }
   }
 }

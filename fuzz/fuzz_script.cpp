@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   enterWorkFolder();
   limitGenotypes();
   std::vector<std::string> lines = linesOf(std::string(reinterpret_cast<const char*>(data), size));
-  limitIterations(lines);
+  limitWork(lines);
   // The construction line and the messages before the run's own log are not of interest.
   std::ostringstream ignored;
   std::streambuf* terminal = std::cerr.rdbuf(ignored.rdbuf());
