@@ -94,6 +94,13 @@ class MICROCOSM_EXPORT MiraProcessor {
   // Every key the declaration section knows (parameters, substrates, populations and the keys
   // of their blocks), aliases included.
   static std::vector<std::string> declarationKeys();
+  // The keys of the declaration section's parameters, one list of spellings per parameter
+  // (aliases together, as the parser compares them: upper case). The keys that open population
+  // and phage blocks are not parameters and are not listed.
+  static std::vector<std::vector<std::string>> parameterKeys();
+  // The keys that open a population (phage) block, and the keys read inside such a block.
+  static std::vector<std::string> blockOpeningKeys(bool phage);
+  static std::vector<std::string> blockKeys(bool phage);
 
   // Counts above this are refused: each substrate costs memory and work in every iteration.
   static constexpr int kMaxSubstrates = 1000000;

@@ -26,7 +26,16 @@ namespace {
 constexpr unsigned int kNsCountTrait = 1, kSsCountTrait = 2, kVolumeTrait = 4,
                        kNsConcentrationsTrait = 8, kSsConcentrationsTrait = 16, kAllTraits = 31;
 
-enum class Declaration { NS_COUNT, SS_COUNT, VOLUME, CONCENTRATIONS, POPULATION, PHAGE };
+enum class Declaration {
+  NS_COUNT,
+  SS_COUNT,
+  VOLUME,
+  NS_INFLOW,
+  NS_INITIAL,
+  SS_INITIAL,
+  POPULATION,
+  PHAGE
+};
 
 const std::map<std::string, Declaration>& structuralKeys() {
   static const std::map<std::string, Declaration> keys = {
@@ -39,12 +48,12 @@ const std::map<std::string, Declaration>& structuralKeys() {
       {"VOLUME", Declaration::VOLUME},
       {"ENV_VOLUME", Declaration::VOLUME},
       {"ENVIRONMENT_VOLUME", Declaration::VOLUME},
-      {"COMSUBCONCENTRATION", Declaration::CONCENTRATIONS},
-      {"COMMON SUBSTRATE CONCENTRATION", Declaration::CONCENTRATIONS},
-      {"COMSUB", Declaration::CONCENTRATIONS},
-      {"INFLOW_NS", Declaration::CONCENTRATIONS},
-      {"SUBSTRATES_NS", Declaration::CONCENTRATIONS},
-      {"SUBSTRATES_SS", Declaration::CONCENTRATIONS},
+      {"COMSUBCONCENTRATION", Declaration::NS_INFLOW},
+      {"COMMON SUBSTRATE CONCENTRATION", Declaration::NS_INFLOW},
+      {"COMSUB", Declaration::NS_INFLOW},
+      {"INFLOW_NS", Declaration::NS_INFLOW},
+      {"SUBSTRATES_NS", Declaration::NS_INITIAL},
+      {"SUBSTRATES_SS", Declaration::SS_INITIAL},
       {"POPULATION", Declaration::POPULATION},
       {"POP", Declaration::POPULATION},
       {"P", Declaration::POPULATION},
@@ -174,6 +183,41 @@ const MiraProcessor::ParameterTable& MiraProcessor::parameterTable() {
   return table;
 }
 
+std::vector<std::vector<std::string>> MiraProcessor::parameterKeys() {
+  std::vector<std::vector<std::string>> groups;
+  std::vector<ParameterTable::Target> groupTargets;
+  for (const auto& [key, target] : parameterTable().targets) {
+    const auto known = std::find(groupTargets.begin(), groupTargets.end(), target);
+    if (known != groupTargets.end()) {
+      groups[known - groupTargets.begin()].push_back(key);
+      continue;
+    }
+    groupTargets.push_back(target);
+    groups.push_back({key});
+  }
+  std::map<Declaration, std::vector<std::string>> structural;
+  for (const auto& [key, declaration] : structuralKeys()) {
+    if (declaration != Declaration::POPULATION && declaration != Declaration::PHAGE) {
+      structural[declaration].push_back(key);
+    }
+  }
+  for (auto& entry : structural) groups.push_back(std::move(entry.second));
+  return groups;
+}
+
+std::vector<std::string> MiraProcessor::blockOpeningKeys(bool phage) {
+  const Declaration opening = phage ? Declaration::PHAGE : Declaration::POPULATION;
+  std::vector<std::string> keys;
+  for (const auto& [key, declaration] : structuralKeys()) {
+    if (declaration == opening) keys.push_back(key);
+  }
+  return keys;
+}
+
+std::vector<std::string> MiraProcessor::blockKeys(bool phage) {
+  return PopulationDeclaration::blockKeys(phage);
+}
+
 // Every key the declaration section knows: parameters, structural keys and the keys of the
 // population and phage blocks, whose lines the section also reads.
 std::vector<std::string> MiraProcessor::declarationKeys() {
@@ -201,7 +245,9 @@ void MiraProcessor::parseScriptLine(unsigned int index) {
       return declareSubstrateCount(line, index);
     case Declaration::VOLUME:
       return declareVolume(line, index);
-    case Declaration::CONCENTRATIONS:
+    case Declaration::NS_INFLOW:
+    case Declaration::NS_INITIAL:
+    case Declaration::SS_INITIAL:
       return declareConcentrations(line, index);
     case Declaration::POPULATION:
       return declarePopulation(line, index);

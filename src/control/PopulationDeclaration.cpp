@@ -19,6 +19,10 @@ constexpr int kMaxBitGeneNumber = 31;
 
 const char* const kGeneKeys[] = {"GENE_N", "GENE_S", "GENE_P", "GENE_I", "GENE_V"};
 
+// The keys of one value in a block; a phage block reads the first alone.
+const char* const kValueKeys[] = {"SIZE",     "K_DEATH",   "CPROD",      "CCONS_NSP",
+                                  "CCONS_SP", "INCREASER", "SYNTHESIZER"};
+
 void skipGene(unsigned int index, const std::string& key, int number, const std::string& reason) {
   std::cerr << "Warning! Script line " << index << ": " << key << " " << number << " skipped ("
             << reason << ")" << std::endl;
@@ -56,43 +60,43 @@ PopulationDeclaration::PopulationDeclaration(const SubstratesSet& substrates, bo
       phage_(phage),
       blockLine_(blockLine) {}
 
+std::vector<std::string> PopulationDeclaration::blockKeys(bool phage) {
+  if (phage) return {kValueKeys[0], kGeneKeys[GENE_V]};
+  std::vector<std::string> keys(std::begin(kValueKeys), std::end(kValueKeys));
+  keys.insert(keys.end(), kGeneKeys, kGeneKeys + GENE_V);
+  return keys;
+}
+
 std::vector<std::string> PopulationDeclaration::keys() {
   std::vector<std::string> names(std::begin(kGeneKeys), std::end(kGeneKeys));
-  names.insert(names.end(), {"SIZE", "K_DEATH", "CPROD", "CCONS_NSP", "CCONS_SP", "INCREASER",
-                             "SYNTHESIZER", "END POP", "END PHAGE"});
+  names.insert(names.end(), std::begin(kValueKeys), std::end(kValueKeys));
+  names.insert(names.end(), {"END POP", "END PHAGE"});
   return names;
 }
 
 void PopulationDeclaration::readLine(const std::string& text, unsigned int index) {
   if (!text.empty() && text[0] == '/') return;
   ScriptLine line(text, false);
-  for (int type = phage_ ? GENE_V : GENE_N; type <= (phage_ ? GENE_V : GENE_I); ++type) {
+  const std::vector<std::string> keys = blockKeys(phage_);
+  if (std::find(keys.begin(), keys.end(), line.key) == keys.end()) return;  // not a block key
+  for (int type = GENE_N; type <= GENE_V; ++type) {
     if (line.key == kGeneKeys[type]) return readGene(static_cast<GeneType>(type), line.key, text, index);
   }
-  const bool named = line.key == "INCREASER" || line.key == "SYNTHESIZER";
-  if (named && !phage_) {
+  if (line.key == "INCREASER" || line.key == "SYNTHESIZER") {
     const bool trophic = line.key == "INCREASER";
     (trophic ? trophicName_ : synthesisName_) = boost::to_upper_copy(boost::trim_copy(line.value));
     (trophic ? trophicLine : synthesisLine) = index;
     return;
   }
-  bool read = true;
-  if (line.key == "SIZE") {
-    read = ScriptNumber::readDouble(line.value, size);
-  } else if (phage_) {
-    return;
-  } else if (line.key == "K_DEATH") {
-    read = ScriptNumber::readDouble(line.value, deathRate);
-  } else if (line.key == "CPROD") {
-    read = ScriptNumber::readFloat(line.value, cprod);
-  } else if (line.key == "CCONS_NSP") {
-    read = ScriptNumber::readFloat(line.value, cconsNsp);
-  } else if (line.key == "CCONS_SP") {
-    read = ScriptNumber::readFloat(line.value, cconsSp);
-  } else {
-    return;  // not a block key
-  }
-  if (!read) ScriptLine::warnUnreadable(index, line.key, line.value);
+  if (!readValue(line.key, line.value)) ScriptLine::warnUnreadable(index, line.key, line.value);
+}
+
+bool PopulationDeclaration::readValue(const std::string& key, const std::string& value) {
+  if (key == "SIZE") return ScriptNumber::readDouble(value, size);
+  if (key == "K_DEATH") return ScriptNumber::readDouble(value, deathRate);
+  if (key == "CPROD") return ScriptNumber::readFloat(value, cprod);
+  if (key == "CCONS_NSP") return ScriptNumber::readFloat(value, cconsNsp);
+  return ScriptNumber::readFloat(value, cconsSp);
 }
 
 void PopulationDeclaration::readGene(GeneType type, const std::string& key,

@@ -20,6 +20,8 @@ class PopulationDeclaration {
   // Programs that must bound their work (the fuzz targets) lower it.
   static double maxGenotypes;
 
+  // The keys a population (phage) block reads; other keys in a block are ignored.
+  static std::vector<std::string> blockKeys(bool phage);
   // Every key a block line may start with, end lines included.
   static std::vector<std::string> keys();
 
@@ -44,6 +46,8 @@ class PopulationDeclaration {
   unsigned int synthesisLine;
 
  private:
+  // One of the numeric keys; false when the value cannot be read.
+  bool readValue(const std::string& key, const std::string& value);
   void readGene(GeneType type, const std::string& key, const std::string& text,
                 unsigned int index);
   bool readGeneNumber(GeneType type, const std::string& key, const std::string& numberPart,

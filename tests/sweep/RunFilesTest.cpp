@@ -1,0 +1,88 @@
+#include <fstream>
+#include <stdexcept>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/TempWorkDir.h"
+#include "sweep/RunMarker.h"
+#include "sweep/RunResult.h"
+
+namespace {
+
+void write(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+
+TEST(RunResult, ReadsTheLastRecordedTimePoint) {
+  TempWorkDir dir;
+  write("popSize.txt", "1e+06\t100\t\n2e+06\t90\t\n3.5e+06\t80\t5\t\n\n");
+  write("dump.substr.txt", "NS\t10\t5\tSS\t0\t\nNS\t9.5\t4\tSS\t0.25\t\n");
+  const RunResult result = RunResult::read(".");
+  EXPECT_EQ(result.iterations, 2);
+  EXPECT_EQ(result.sizes, (std::vector<std::string>{"3.5e+06", "80", "5"}));
+  EXPECT_EQ(result.nonspecific, (std::vector<std::string>{"9.5", "4"}));
+  EXPECT_EQ(result.specific, (std::vector<std::string>{"0.25"}));
+}
+
+TEST(RunResult, SubstratesOfOneKindAlone) {
+  TempWorkDir dir;
+  write("popSize.txt", "1\t\n");
+  write("dump.substr.txt", "NS\t2\tSS\t\n");
+  const RunResult result = RunResult::read(".");
+  EXPECT_EQ(result.iterations, 0);
+  EXPECT_EQ(result.nonspecific, (std::vector<std::string>{"2"}));
+  EXPECT_TRUE(result.specific.empty());
+}
+
+struct BrokenCase {
+  const char* popSize;  // null: no file
+  const char* dump;
+  const char* message;
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.message; }
+
+class BrokenResult : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenResult, NamesTheFile) {
+  TempWorkDir dir;
+  if (GetParam().popSize) write("popSize.txt", GetParam().popSize);
+  if (GetParam().dump) write("dump.substr.txt", GetParam().dump);
+  try {
+    RunResult::read(".");
+    FAIL() << "read";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenResult,
+                         ::testing::Values(BrokenCase{nullptr, "NS\t1\t", "no popSize.txt"},
+                                           BrokenCase{"\n \n", "NS\t1\t", "popSize.txt is empty"},
+                                           BrokenCase{"1\t\n", nullptr, "no dump.substr.txt"},
+                                           BrokenCase{"1\t\n", "1\t2\t\n",
+                                                      "dump.substr.txt: a line does not start "
+                                                      "with NS"}));
+
+TEST(RunMarker, ReadsBackWhatWasWrittenOnOneLinePerField) {
+  TempWorkDir dir;
+  EXPECT_FALSE(RunMarker::read("."));
+  RunMarker marker;
+  marker.seconds = 2.5;
+  marker.error = "exit status 1:\nthe model failed";
+  marker.write(".");
+  const std::optional<RunMarker> read = RunMarker::read(".");
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->ok);
+  EXPECT_EQ(read->seconds, 2.5);
+  EXPECT_EQ(read->error, "exit status 1: the model failed");
+  EXPECT_FALSE(dir.exists("run.done.tmp"));
+}
+
+TEST(RunMarker, ATruncatedMarkerMeansAnIncompleteRun) {
+  TempWorkDir dir;
+  write("run.done", "status=ok\nseconds=1\nerror=\n");
+  EXPECT_FALSE(RunMarker::read("."));
+}
+
+}  // namespace

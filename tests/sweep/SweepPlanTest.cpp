@@ -1,0 +1,65 @@
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sweep/SweepPlan.h"
+#include "sweep/SweepProgress.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines kScript = {"DECLARE", "FLOW = 0.1", "RANDOM_SEED = 5", "END DECLARE", "ITERATE = 1"};
+
+SweepGrid flows() {
+  SweepGrid grid;
+  grid.add("FLOW=0.2");
+  grid.add("FLOW=0.3");
+  return grid;
+}
+
+TEST(SweepPlan, RunsEveryVariantWithEverySeedInOrder) {
+  const SweepPlan plan(VariantScript(kScript), flows(), {3, 1});
+  ASSERT_EQ(plan.size(), 4u);
+  const std::vector<std::string> names = {plan.run(0).name, plan.run(1).name, plan.run(2).name,
+                                          plan.run(3).name};
+  EXPECT_EQ(names, (std::vector<std::string>{"1-1", "1-3", "2-1", "2-3"}));
+  EXPECT_EQ(plan.values(3), (std::vector<std::string>{"0.3"}));
+  EXPECT_EQ(plan.script(3),
+            (Lines{"DECLARE", "FLOW = 0.3", "RANDOM_SEED = 3", "END DECLARE", "ITERATE = 1"}));
+}
+
+TEST(SweepPlan, WithoutSeedsKeepsTheScriptsOwn) {
+  const SweepPlan plan(VariantScript(kScript), flows(), {});
+  ASSERT_EQ(plan.size(), 2u);
+  EXPECT_EQ(plan.run(1).name, "2-script");
+  EXPECT_EQ(plan.run(1).seed, "5");
+  EXPECT_EQ(plan.script(1)[2], "RANDOM_SEED = 5");
+}
+
+TEST(SweepPlan, RefusesUnknownKeysAndAVariedSeedWithSeeds) {
+  SweepGrid unknown;
+  unknown.add("FLOWS=1");
+  EXPECT_THROW(SweepPlan(VariantScript(kScript), unknown, {}), std::invalid_argument);
+  SweepGrid seeds;
+  seeds.add("random_seed=4");
+  EXPECT_NO_THROW(SweepPlan(VariantScript(kScript), seeds, {}));
+  EXPECT_THROW(SweepPlan(VariantScript(kScript), seeds, {1}), std::invalid_argument);
+}
+
+TEST(SweepProgress, EstimatesTheTimeLeftFromTheRunsOfThisSession) {
+  const auto start = SweepProgress::Clock::now();
+  SweepProgress progress(10, 2, 1, start);
+  EXPECT_EQ(progress.line(2, start), "2/10 runs done, 1 failed, 2 running");
+  progress.finished(true);
+  progress.finished(false);
+  // 2 runs in 30 s: 6 left take 90 s.
+  EXPECT_EQ(progress.line(1, start + std::chrono::seconds(30)),
+            "4/10 runs done, 2 failed, 1 running, about 1m30s left");
+  EXPECT_EQ(progress.doneNow(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include <stdexcept>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sweep/VariantScript.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines kScript = {
+    "preamble FLOW = 9",
+    "DECLARE",
+    "NONSPECIFIC = 1",
+    "SPECIFIC = 0",
+    "VOLUME = 1",
+    "// FLOW = 3",
+    "INFLOW_NS = 10",
+    "RANDOM_SEED = 42",
+    "POPULATION = 1",
+    "SIZE = 1e6",
+    "GENE_N = 1; allele_values: 1; allele_concentrations: 1",
+    "END POP",
+    "PHAGE = 2",
+    "SIZE = 10",
+    "GENE_V = 1; allele_values: 1; allele_concentrations: 1",
+    "End Phage  ",
+    "END DECLARE",
+    "FLOW = 0.5",
+    "ITERATE = 10",
+};
+
+// The script with line `index` replaced, or new lines inserted before it.
+Lines replaced(std::size_t index, const std::string& line) {
+  Lines lines = kScript;
+  lines[index] = line;
+  return lines;
+}
+
+Lines inserted(std::size_t index, const Lines& added) {
+  Lines lines = kScript;
+  lines.insert(lines.begin() + index, added.begin(), added.end());
+  return lines;
+}
+
+struct RewriteCase {
+  const char* name;
+  std::vector<Assignment> assignments;
+  Lines expected;
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
+
+class Rewrite : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(Rewrite, SetsTheKeyWhereTheParserReadsIt) {
+  const VariantScript script(kScript);
+  for (const Assignment& a : GetParam().assignments) script.check(a.key);
+  EXPECT_EQ(script.with(GetParam().assignments), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Rewrite,
+    ::testing::Values(
+        RewriteCase{"NoAssignment", {}, kScript},
+        // Missing in the declarations (comments, the preamble and commands do not count).
+        RewriteCase{"AddedBeforeEndDeclare", {{"flow", "0.2"}}, inserted(16, {"FLOW = 0.2"})},
+        RewriteCase{"AliasReplaced", {{"COMSUB", "5, 3"}}, replaced(6, "COMSUB = 5, 3")},
+        RewriteCase{"SeedReplaced", {{"RANDOM_SEED", "7"}}, replaced(7, "RANDOM_SEED = 7")},
+        RewriteCase{"PopulationKeyReplaced", {{"P1.SIZE", "2e6"}}, replaced(9, "SIZE = 2e6")},
+        RewriteCase{"PopulationKeyAdded",
+                    {{"p1.increaser", "LIEBIG"}},
+                    inserted(11, {"INCREASER = LIEBIG"})},
+        RewriteCase{"PhageKeyReplaced", {{"P2.SIZE", "20"}}, replaced(13, "SIZE = 20")},
+        RewriteCase{"TwoAddedInOrder",
+                    {{"FLOW", "0.2"}, {"BETA_MEAN_NS", "0.3"}},
+                    inserted(16, {"FLOW = 0.2", "BETA_MEAN_NS = 0.3"})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class RefusedKey : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(RefusedKey, IsNamedWithTheReason) {
+  const VariantScript script(kScript);
+  try {
+    script.check(GetParam().first);
+    FAIL() << GetParam().first << " accepted";
+  } catch (const std::invalid_argument& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find(GetParam().first), std::string::npos) << message;
+    EXPECT_NE(message.find(GetParam().second), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RefusedKey,
+    ::testing::Values(std::make_pair("FLOWS", "not a declaration key"),
+                      std::make_pair("ITERATE", "not a declaration key"),
+                      std::make_pair("POPULATION", "not a declaration key"),
+                      std::make_pair("SIZE", "not a declaration key"),
+                      std::make_pair("P3.SIZE", "no population or phage 3"),
+                      std::make_pair("P1.GENE_N", "gene lines cannot be varied"),
+                      std::make_pair("P1.FLOW", "not a key of a population block"),
+                      std::make_pair("P2.K_DEATH", "not a key of a phage block")));
+
+TEST(VariantScript, NamesTheScriptSeed) {
+  EXPECT_EQ(VariantScript(kScript).seed(), "42");
+  EXPECT_EQ(VariantScript({"DECLARE", "END DECLARE"}).seed(), "");
+}
+
+TEST(VariantScript, RefusesAScriptWithoutADeclarationSection) {
+  EXPECT_THROW(VariantScript({"DECLARE", "FLOW = 1"}), std::invalid_argument);
+  EXPECT_THROW(VariantScript({"FLOW = 1", "END DECLARE"}), std::invalid_argument);
+}
+
+}  // namespace

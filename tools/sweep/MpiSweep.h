@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "sweep/Sweep.h"
+
+// A sweep spread over the ranks of an MPI job: rank 0 hands out the runs one at a time as
+// ranks become free and collects their ends; every other rank runs what it is handed as child
+// processes in the sweep's folder, which all ranks must reach.
+class MpiSweep {
+ public:
+  // Whether an MPI launcher (mpirun) started this process. Without one MPI is never initialised,
+  // so the program runs as the plain build does.
+  static bool launchedByMpirun();
+
+  MpiSweep(int& argc, char**& argv);
+  ~MpiSweep();
+  MpiSweep(const MpiSweep&) = delete;
+  MpiSweep& operator=(const MpiSweep&) = delete;
+
+  int rank() const { return rank_; }
+  int size() const { return size_; }
+
+  // Whether `ok` holds on every rank; every rank must call it, so that a fault found by some
+  // ranks alone ends all of them.
+  bool everyRank(bool ok) const;
+  // Rank 0's `ok`, on every rank.
+  bool rootSays(bool ok) const;
+  // Rank 0: hands out `pending` and returns when every other rank has left. `ended` is called
+  // with each run a rank reports ended (complete or stopped); `tick` about every poll with the
+  // number of runs out.
+  void coordinate(const std::vector<std::size_t>& pending,
+                  const std::function<void(std::size_t)>& ended,
+                  const std::function<void(std::size_t)>& tick) const;
+  // Other ranks: run what rank 0 hands out, `slots` at a time, then leave.
+  void work(const Sweep& sweep, unsigned slots) const;
+
+ private:
+  int rank_ = 0;
+  int size_ = 1;
+};

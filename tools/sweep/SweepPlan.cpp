@@ -1,0 +1,46 @@
+#include "sweep/SweepPlan.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+SweepPlan::SweepPlan(VariantScript script, SweepGrid grid, std::vector<unsigned> seeds)
+    : script_(std::move(script)), grid_(std::move(grid)) {
+  for (const std::string& key : grid_.keys()) {
+    script_.check(key);
+    if (!seeds.empty() && SweepGrid::normalKey(key) == "RANDOM_SEED") {
+      throw std::invalid_argument(
+          "--vary RANDOM_SEED cannot be combined with --seeds or --replicates");
+    }
+  }
+  std::sort(seeds.begin(), seeds.end());
+  for (std::size_t v = 1; v <= grid_.variantCount(); ++v) {
+    const std::string variant = std::to_string(v);
+    if (seeds.empty()) runs_.push_back({v, ownSeed(v - 1), variant + "-script", true});
+    for (unsigned seed : seeds) {
+      runs_.push_back({v, std::to_string(seed), variant + "-" + std::to_string(seed), false});
+    }
+  }
+}
+
+std::string SweepPlan::ownSeed(std::size_t variant) const {
+  std::string seed = script_.seed();
+  for (const Assignment& assignment : grid_.variant(variant)) {
+    if (SweepGrid::normalKey(assignment.key) == "RANDOM_SEED") seed = assignment.value;
+  }
+  return seed;
+}
+
+std::vector<std::string> SweepPlan::values(std::size_t index) const {
+  std::vector<std::string> values;
+  for (const Assignment& assignment : grid_.variant(run(index).variant - 1)) {
+    values.push_back(assignment.value);
+  }
+  return values;
+}
+
+std::vector<std::string> SweepPlan::script(std::size_t index) const {
+  const PlannedRun& planned = run(index);
+  std::vector<Assignment> assignments = grid_.variant(planned.variant - 1);
+  if (!planned.ownSeed) assignments.push_back({"RANDOM_SEED", planned.seed});
+  return script_.with(assignments);
+}

@@ -1,0 +1,185 @@
+#include "sweep/VariantScript.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include <boost/algorithm/string.hpp>
+
+#include "control/MiraProcessor.h"
+
+namespace {
+
+// A line's key as the parser reads it: the text before '=', upper case, without blanks.
+std::string keyOf(const std::string& line) {
+  return SweepGrid::normalKey(line.substr(0, line.find('=')));
+}
+
+std::string valueOf(const std::string& line) {
+  const std::string::size_type equals = line.find('=');
+  return equals == std::string::npos ? "" : boost::trim_copy(line.substr(equals + 1));
+}
+
+// Region and block end lines match whatever their case and trailing blanks.
+bool isStructural(const std::string& line, const std::string& words) {
+  return boost::iequals(boost::trim_right_copy(line), words);
+}
+
+bool contains(const std::vector<std::string>& keys, const std::string& key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+std::size_t findLine(const std::vector<std::string>& lines, const std::string& words,
+                     std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (isStructural(lines[i], words)) return i;
+  }
+  return to;
+}
+
+std::vector<std::string> spellingsOf(const std::string& key) {
+  for (const std::vector<std::string>& group : MiraProcessor::parameterKeys()) {
+    if (contains(group, key)) return group;
+  }
+  return {};
+}
+
+}  // namespace
+
+VariantScript::VariantScript(std::vector<std::string> lines) : lines_(std::move(lines)) {
+  declare_ = findLine(lines_, "DECLARE", 0, lines_.size());
+  endDeclare_ = findLine(lines_, "END DECLARE", declare_, lines_.size());
+  if (endDeclare_ == lines_.size()) {
+    throw std::invalid_argument("the script has no DECLARE ... END DECLARE section");
+  }
+  findBlocks();
+}
+
+VariantScript VariantScript::fromFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::invalid_argument("cannot read " + path);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return VariantScript(std::move(lines));
+}
+
+void VariantScript::findBlocks() {
+  const std::vector<std::string> cells = MiraProcessor::blockOpeningKeys(false);
+  const std::vector<std::string> phages = MiraProcessor::blockOpeningKeys(true);
+  for (std::size_t i = declare_ + 1; i < endDeclare_; ++i) {
+    const std::string key = keyOf(lines_[i]);
+    const bool phage = contains(phages, key);
+    if (!phage && !contains(cells, key)) continue;
+    std::size_t end = findLine(lines_, "END POP", i + 1, endDeclare_);
+    if (phage) end = std::min(end, findLine(lines_, "END PHAGE", i + 1, endDeclare_));
+    if (end == endDeclare_) continue;  // never closed: the runner drops it
+    const int number = std::atoi(valueOf(lines_[i]).c_str());
+    if (block(number) == nullptr) blocks_.push_back({number, phage, i, end});
+    i = end;
+  }
+}
+
+const VariantScript::Block* VariantScript::block(int number) const {
+  for (const Block& candidate : blocks_) {
+    if (candidate.number == number) return &candidate;
+  }
+  return nullptr;
+}
+
+bool VariantScript::insideBlock(std::size_t line) const {
+  return std::any_of(blocks_.begin(), blocks_.end(),
+                     [line](const Block& b) { return line > b.open && line < b.end; });
+}
+
+bool VariantScript::splitBlockKey(const std::string& key, int& number, std::string& blockKey) {
+  const std::string::size_type dot = key.find('.');
+  if (key.size() < 2 || key[0] != 'P' || dot == std::string::npos || dot < 2) return false;
+  const std::string digits = key.substr(1, dot - 1);
+  const bool numeric =
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!numeric || digits.size() > 6) return false;
+  number = std::atoi(digits.c_str());
+  blockKey = key.substr(dot + 1);
+  return true;
+}
+
+void VariantScript::check(const std::string& given) const {
+  const std::string key = SweepGrid::normalKey(given);
+  int number = 0;
+  std::string blockKey;
+  if (splitBlockKey(key, number, blockKey)) {
+    const Block* found = block(number);
+    if (found == nullptr) {
+      throw std::invalid_argument("--vary " + given +
+                                  ": the script declares no population or phage " +
+                                  std::to_string(number));
+    }
+    if (boost::starts_with(blockKey, "GENE_")) {
+      throw std::invalid_argument("--vary " + given + ": gene lines cannot be varied");
+    }
+    const std::vector<std::string> keys = MiraProcessor::blockKeys(found->phage);
+    if (!contains(keys, blockKey)) {
+      throw std::invalid_argument("--vary " + given + ": " + blockKey + " is not a key of a " +
+                                  (found->phage ? "phage" : "population") + " block");
+    }
+    return;
+  }
+  if (spellingsOf(key).empty()) {
+    throw std::invalid_argument("--vary " + given +
+                                ": not a declaration key of the script language (a key of "
+                                "population or phage n is written P<n>.KEY)");
+  }
+}
+
+VariantScript::Target VariantScript::target(const std::string& given) const {
+  const std::string key = SweepGrid::normalKey(given);
+  int number = 0;
+  std::string blockKey;
+  if (splitBlockKey(key, number, blockKey)) {
+    const Block* found = block(number);
+    if (found == nullptr) throw std::invalid_argument("no population or phage " + given);
+    return {found->open + 1, found->end, {blockKey}, blockKey};
+  }
+  return {declare_ + 1, endDeclare_, spellingsOf(key), key};
+}
+
+std::vector<std::string> VariantScript::with(const std::vector<Assignment>& assignments) const {
+  std::map<std::size_t, std::string> replaced;
+  std::map<std::size_t, std::vector<std::string>> addedBefore;
+  for (const Assignment& assignment : assignments) {
+    const Target where = target(assignment.key);
+    const bool global = where.first == declare_ + 1;
+    const std::string text = where.key + " = " + assignment.value;
+    bool found = false;
+    for (std::size_t i = where.first; i < where.last; ++i) {
+      if (global && insideBlock(i)) continue;
+      if (!contains(where.keys, keyOf(lines_[i]))) continue;
+      replaced[i] = text;
+      found = true;
+    }
+    if (!found) addedBefore[where.last].push_back(text);
+  }
+  std::vector<std::string> result;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const auto added = addedBefore.find(i);
+    if (added != addedBefore.end())
+      result.insert(result.end(), added->second.begin(), added->second.end());
+    const auto replacement = replaced.find(i);
+    result.push_back(replacement == replaced.end() ? lines_[i] : replacement->second);
+  }
+  return result;
+}
+
+std::string VariantScript::seed() const {
+  std::string seed;
+  for (std::size_t i = declare_ + 1; i < endDeclare_; ++i) {
+    if (!insideBlock(i) && keyOf(lines_[i]) == "RANDOM_SEED") seed = valueOf(lines_[i]);
+  }
+  return seed;
+}
