@@ -119,7 +119,7 @@ void printSummary(const MiraProcessorTextOut& run, const std::string& directory)
   std::cout << "\n";
   std::cout << "Written to " << directory << ":";
   for (const char* file : kResultFiles) std::cout << " " << file;
-  std::cout << " and " << run.spectraLines.size() << " spectra.pop<k>.txt files.\n";
+  std::cout << " and " << run.spectraFileCount() << " spectra.pop<k>.txt files.\n";
 }
 
 // Builds the processor with its construction line kept off the terminal; messages of the
@@ -167,11 +167,30 @@ int main(int argc, char** argv) {
   app.add_flag("--strict", strict,
                "Exit with status 4 when log.txt holds any warning (the files are still written)");
   app.add_option("script", script, "Script file to run")->required()->check(CLI::ExistingFile);
+  app.add_option("--threads", numberOfCores,
+                 "Threads for the growth step of the populations (0: every core)")
+      ->check(CLI::NonNegativeNumber)
+      ->default_str("0");
+  MiraProcessorTextOut::OutputOptions output;
+  // The runner reads nothing back but the files.
+  output.boundedMemory = true;
+  bool noSpectra = false;
+  app.add_option("--every", output.every,
+                 "popSize.txt, dump.substr.txt and the spectra files record every N-th iteration "
+                 "and the last one")
+      ->check(CLI::PositiveNumber)
+      ->default_str("1");
+  app.add_flag("--no-spectra", noSpectra, "Write no spectra.pop<k>.txt files");
+  app.add_flag("--stop-when-extinct", output.stopWhenExtinct,
+               "End the run (said in log.txt) once no cell population is at or above the minimal "
+               "size");
   CLI11_PARSE(app, argc, argv);
+  output.spectra = !noSpectra;
 
   const boost::filesystem::path scriptPath = boost::filesystem::absolute(script);
   boost::filesystem::current_path(directory);
   std::unique_ptr<MiraProcessorTextOut> run = quietlyConstructedProcessor();
+  run->setOutputOptions(output);
   if (isatty(fileno(stderr))) {
     MiraProcessor& processor = *run;
     run->setProgressListener(

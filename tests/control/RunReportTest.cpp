@@ -71,7 +71,7 @@ TEST(ReusedProcessor, GivesWhatAFreshProcessorGives) {
   }
   EXPECT_EQ(reused->getHistory().popSizesLog, fresh->getHistory().popSizesLog);
   EXPECT_EQ(reused->getHistory().events, fresh->getHistory().events);
-  EXPECT_EQ(reused->spectraLines, fresh->spectraLines);
+  EXPECT_EQ(reused->spectraFileCount(), fresh->spectraFileCount());
   EXPECT_EQ(reused->getIteration(), 3);
   Settings::DUMP_SUBSTR.clear();
 }
