@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <boost/algorithm/string/join.hpp>
@@ -15,6 +16,8 @@
 #include "control/MiraProcessorTextOut.h"
 #include "control/Settings.h"
 #include "populations/PolymorphPopulation.h"
+#include "strategies/synthesis/SynthesisStrategies.h"
+#include "strategies/trophic/IncreasersCollection.h"
 
 namespace {
 
@@ -40,6 +43,25 @@ Exit status: 0 success; 1 the run failed or the script has no complete declarati
 
 const char* const kResultFiles[] = {"popSize.txt", "log.txt",         "popCodes.txt",
                                     "events.txt",  "dump.substr.txt", "dump.txt"};
+
+template <typename Registry>
+std::string namesOf(const Registry& registry) {
+  std::vector<std::string> names;
+  for (const auto& entry : registry) names.push_back(entry.first);
+  return boost::algorithm::join(names, ", ");
+}
+
+// The strategy names a population can select in the current folder: the built-in ones and the
+// plug-ins found below it. Filled only when the help is shown.
+std::string strategyHelp() {
+  IncreasersCollection::initCollection();
+  SynthesisStrategies::initStrategies();
+  return "\nTrophic strategies (INCREASER, default " + IncreasersCollection::SYMBIOTIC +
+         "): " + namesOf(IncreasersCollection::increasersMap) +
+         ".\nSynthesis strategies (SYNTHESIZER, default SIMPLE): " +
+         namesOf(SynthesisStrategies::strategiesMap) +
+         ".\nThe model, every key and the result files: docs/guide.md in the source tree.";
+}
 
 // Exit statuses besides 0 (success) and CLI11's own for bad options.
 constexpr int kRunFailed = 1;
@@ -97,7 +119,7 @@ void printSummary(const MiraProcessorTextOut& run, const std::string& directory)
   std::cout << "\n";
   std::cout << "Written to " << directory << ":";
   for (const char* file : kResultFiles) std::cout << " " << file;
-  std::cout << " and " << run.spectraLines.size() << " spectra.pop<k>.txt files.\n";
+  std::cout << " and " << run.spectraFileCount() << " spectra.pop<k>.txt files.\n";
 }
 
 // Builds the processor with its construction line kept off the terminal; messages of the
@@ -136,7 +158,7 @@ int statusOf(const RunReport& report, bool strict) {
 int main(int argc, char** argv) {
   CLI::App app{"microcosm: simulates a community of microbial populations in a chemostat.",
                "microcosm"};
-  app.footer(kScriptHelp);
+  app.footer([] { return kScriptHelp + strategyHelp(); });
   // The same options everywhere: on Windows too, "/path/script.txt" is a path, not an option.
   app.allow_windows_style_options(false);
   std::string directory = ".";
@@ -147,11 +169,30 @@ int main(int argc, char** argv) {
   app.add_flag("--strict", strict,
                "Exit with status 4 when log.txt holds any warning (the files are still written)");
   app.add_option("script", script, "Script file to run")->required()->check(CLI::ExistingFile);
+  app.add_option("--threads", numberOfCores,
+                 "Threads for the growth step of the populations (0: every core)")
+      ->check(CLI::NonNegativeNumber)
+      ->default_str("0");
+  MiraProcessorTextOut::OutputOptions output;
+  // The runner reads nothing back but the files.
+  output.boundedMemory = true;
+  bool noSpectra = false;
+  app.add_option("--every", output.every,
+                 "popSize.txt, dump.substr.txt and the spectra files record every N-th iteration "
+                 "and the last one")
+      ->check(CLI::PositiveNumber)
+      ->default_str("1");
+  app.add_flag("--no-spectra", noSpectra, "Write no spectra.pop<k>.txt files");
+  app.add_flag("--stop-when-extinct", output.stopWhenExtinct,
+               "End the run (said in log.txt) once no cell population is at or above the minimal "
+               "size");
   CLI11_PARSE(app, argc, argv);
+  output.spectra = !noSpectra;
 
   const std::filesystem::path scriptPath = std::filesystem::absolute(script);
   std::filesystem::current_path(directory);
   std::unique_ptr<MiraProcessorTextOut> run = quietlyConstructedProcessor();
+  run->setOutputOptions(output);
   if (isatty(fileno(stderr))) {
     MiraProcessor& processor = *run;
     run->setProgressListener(

@@ -2,24 +2,44 @@
 
 #include <iostream>
 
+#include "control/NumberText.h"
+
 void MiraHistory::addPopulationsSizeStatistics(const std::vector<double>& sizes) {
+  addPopulationsSizeStatistics(sizes, true);
+}
+
+std::string MiraHistory::sizesLine(const std::vector<double>& sizes) {
+  std::string line;
+  for (double size : sizes) {
+    appendNumber(line, size);
+    line += '\t';
+  }
+  return line;
+}
+
+void MiraHistory::addPopulationsSizeStatistics(const std::vector<double>& sizes, bool writeLine) {
   if (sizes.size() < popSizeSeries.size()) {
     std::cerr << "Warning! " << sizes.size() << " population sizes recorded for "
               << popSizeSeries.size() << " populations (recording ignored)" << std::endl;
     return;
   }
+  if (writeLine) std::cout << sizesLine(sizes) << std::endl;
+  if (keepsOnlyLatest) popSizesLog.clear();
   popSizesLog.push_back(sizes);
-  for (double size : sizes) std::cout << size << '\t';
-  std::cout << std::endl;
   popSizeSeries.resize(sizes.size());
-  for (std::size_t i = 0; i < sizes.size(); ++i) popSizeSeries[i].push_back(sizes[i]);
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (keepsOnlyLatest) popSizeSeries[i].clear();
+    popSizeSeries[i].push_back(sizes[i]);
+  }
 }
 
 void MiraHistory::addNonspecificSubstratesStatistics(const std::vector<float>& concentrations) {
+  if (keepsOnlyLatest) nsConcentrationsLog.clear();
   nsConcentrationsLog.push_back(concentrations);
 }
 
 void MiraHistory::addSpecificSubstratesStatistics(const std::vector<float>& concentrations) {
+  if (keepsOnlyLatest) ssConcentrationsLog.clear();
   ssConcentrationsLog.push_back(concentrations);
 }
 

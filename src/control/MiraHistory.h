@@ -16,6 +16,10 @@ class MICROCOSM_EXPORT MiraHistory {
   // its series here. A list shorter than the number of series is refused with a message:
   // populations are never removed, so it cannot describe the same community.
   void addPopulationsSizeStatistics(const std::vector<double>& sizes);
+  // The same; the line is written only when `writeLine` is set.
+  void addPopulationsSizeStatistics(const std::vector<double>& sizes, bool writeLine);
+  // The line a recording of `sizes` writes, without its line end.
+  static std::string sizesLine(const std::vector<double>& sizes);
   void addNonspecificSubstratesStatistics(const std::vector<float>& concentrations);
   void addSpecificSubstratesStatistics(const std::vector<float>& concentrations);
   // Stores and writes "Iter <iteration>:\t<text>".
@@ -30,4 +34,9 @@ class MICROCOSM_EXPORT MiraHistory {
   std::vector<std::vector<float>> ssConcentrationsLog;
   std::vector<std::string> events;
   std::vector<std::vector<double>> popSizeSeries;
+
+  // A run that nobody reads back afterwards keeps only its latest recording of sizes and
+  // concentrations (every series and log holds one entry), so that its memory stays bounded
+  // however long it runs; the lines are written all the same.
+  bool keepsOnlyLatest = false;
 };

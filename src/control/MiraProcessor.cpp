@@ -7,11 +7,12 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <string>
 #include <utility>
 
 #include "control/EventProbability.h"
 #include "control/GeneticEvents.h"
+#include "control/NumberText.h"
 #include "control/ScriptLine.h"
 #include "control/Settings.h"
 #include "control/StreamRedirection.h"
@@ -122,7 +123,7 @@ void MiraProcessor::runSections(std::size_t declareLine) {
   }
   seedRandomGenerator();
   iteration = 0;
-  for (; index < scriptLines.size(); ++index) {
+  for (; index < scriptLines.size() && !runStopped; ++index) {
     currentLine = static_cast<unsigned int>(index);
     parseScriptCalcLine(static_cast<unsigned int>(index));
   }
@@ -240,13 +241,22 @@ void MiraProcessor::directProcess(int n) {
 }
 
 void MiraProcessor::appendSubstrateDump(bool labelled) const {
-  std::ostringstream line;
-  if (labelled) line << "NS\t";
-  for (float c : environment->substrates.nsConcentrations) line << c << '\t';
-  if (labelled) line << "SS\t";
-  for (float c : environment->substrates.ssConcentrations) line << c << '\t';
-  line << '\n';
-  Settings::DUMP_SUBSTR.push_back(line.str());
+  Settings::DUMP_SUBSTR.push_back(substrateDumpLine(labelled));
+}
+
+std::string MiraProcessor::substrateDumpLine(bool labelled) const {
+  std::string line = labelled ? "NS\t" : "";
+  for (float c : environment->substrates.nsConcentrations) {
+    appendNumber(line, c);
+    line += '\t';
+  }
+  if (labelled) line += "SS\t";
+  for (float c : environment->substrates.ssConcentrations) {
+    appendNumber(line, c);
+    line += '\t';
+  }
+  line += '\n';
+  return line;
 }
 
 void MiraProcessor::iterateOnce() {
@@ -275,7 +285,7 @@ void MiraProcessor::applyNsPatterns() {
 }
 
 void MiraProcessor::stochasticProcess(int n) {
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && !runStopped; ++i) {
     // The draw order is part of what a seed reproduces.
     const bool mutate =
         mutProbability != 0 && EventProbability::fires(mutProbability, StochasticUtils::draw(), false);
@@ -350,6 +360,7 @@ void MiraProcessor::resetRunState() {
   randomSeed = 0;
   randomSeedGiven = false;
   report = RunReport();
+  runStopped = false;
   keyAdvisor.clear();
   currentLine = 0;
 }

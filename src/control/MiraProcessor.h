@@ -112,6 +112,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   void reportProgress(long done, long asked) const;
   // One line of the vessel's concentrations for dump.substr.txt, with or without NS/SS labels.
   void appendSubstrateDump(bool labelled) const;
+  std::string substrateDumpLine(bool labelled) const;
 
   PopulationSet populations;
   SubstratesSet substrates;
@@ -150,6 +151,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   bool randomSeedGiven = false;
   ProgressListener progressListener;
   RunReport report;
+  // Set to end the run after the current iteration: no further iteration or command runs.
+  bool runStopped = false;
 
   // Notes `name` in the report when `file` failed to open or to take what was written to it.
   void checkWritten(std::ofstream& file, const std::string& name);

@@ -1,8 +1,10 @@
 #include "control/MiraProcessorTextOut.h"
 
+#include <algorithm>
 #include <exception>
-#include <fstream>
+#include <iostream>
 
+#include "control/NumberText.h"
 #include "control/Settings.h"
 #include "populations/PolymorphPopulation.h"
 
@@ -10,8 +12,17 @@ MiraProcessorTextOut::MiraProcessorTextOut(Table* capturedNS, Table* capturedSS,
                                            Table* synthesized)
     : MiraProcessor(capturedNS, capturedSS, synthesized) {}
 
+void MiraProcessorTextOut::setOutputOptions(const OutputOptions& options) {
+  output = options;
+  output.every = std::max(1L, options.every);
+}
+
 void MiraProcessorTextOut::processScript() {
-  spectraLines.clear();
+  spectra.clear();
+  appearedAt.clear();
+  last = LastIteration();
+  unrecordedIteration = false;
+  insideStochasticCommand = false;
   try {
     MiraProcessor::processScript();
   } catch (...) {
@@ -22,52 +33,143 @@ void MiraProcessorTextOut::processScript() {
 }
 
 void MiraProcessorTextOut::initialization() {
+  history.keepsOnlyLatest = output.boundedMemory;
   MiraProcessor::initialization();
+  if (output.boundedMemory) {
+    substrateFile.open("dump.substr.txt", std::ios::trunc);
+    for (const std::string& text : Settings::DUMP_SUBSTR) substrateFile << text;
+  }
+  appearedAt.assign(populations.size(), 0);
+  if (!output.spectra) return;
   for (std::size_t k = 0; k < populations.size(); ++k) {
-    spectraLines.push_back({"P" + std::to_string(k), populations.populations[k]->getGeneMap()});
+    spectra.add("P" + std::to_string(k));
+    spectra.append(k, populations.populations[k]->getGeneMap());
   }
 }
 
 void MiraProcessorTextOut::directProcess(int n) {
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && !runStopped; ++i) {
     iterateOnce();
-    const SubstratesSet& vessel = environment->substrates;
-    history.addPopulationsSizeStatistics(populations.getPopSizes());
-    history.addNonspecificSubstratesStatistics(vessel.nsConcentrations);
-    history.addSpecificSubstratesStatistics(vessel.ssConcentrations);
-    appendSubstrateDump(true);
-    recordSpectra();
+    recordIteration();
+    stopIfExtinct();
     reportProgress(i + 1, n);
+  }
+  // A stochastic command keeps its last iteration once, when it ends.
+  if (!insideStochasticCommand) keepLastIteration();
+}
+
+void MiraProcessorTextOut::stochasticProcess(int n) {
+  insideStochasticCommand = true;
+  try {
+    MiraProcessor::stochasticProcess(n);
+  } catch (...) {
+    insideStochasticCommand = false;
+    throw;
+  }
+  insideStochasticCommand = false;
+  keepLastIteration();
+}
+
+void MiraProcessorTextOut::recordIteration() {
+  last.pending = false;
+  noteNewPopulations();
+  const bool recorded = onRecordedIteration();
+  unrecordedIteration = !recorded;
+  const SubstratesSet& vessel = environment->substrates;
+  history.addPopulationsSizeStatistics(populations.getPopSizes(), recorded);
+  history.addNonspecificSubstratesStatistics(vessel.nsConcentrations);
+  history.addSpecificSubstratesStatistics(vessel.ssConcentrations);
+  if (!recorded) return;
+  recordSubstrates(substrateDumpLine(true));
+  recordSpectra();
+}
+
+void MiraProcessorTextOut::noteNewPopulations() {
+  appearedAt.resize(populations.size(), iteration);
+}
+
+void MiraProcessorTextOut::recordSubstrates(const std::string& line) {
+  if (substrateFile.is_open()) {
+    substrateFile << line;
+  } else {
+    Settings::DUMP_SUBSTR.push_back(line);
   }
 }
 
-void MiraProcessorTextOut::stochasticProcess(int n) { MiraProcessor::stochasticProcess(n); }
-
 void MiraProcessorTextOut::recordSpectra() {
-  for (std::size_t k = spectraLines.size(); k < populations.size(); ++k) {
-    spectraLines.push_back({"Population " + std::to_string(k) + " added at iteration " +
-                            std::to_string(iteration)});
+  if (!output.spectra) return;
+  for (std::size_t k = spectra.size(); k < populations.size(); ++k) {
+    spectra.add("Population " + std::to_string(k) + " added at iteration " +
+                std::to_string(appearedAt[k]));
   }
-  for (std::size_t k = 0; k < spectraLines.size(); ++k) {
-    spectraLines[k].push_back("Iter " + std::to_string(iteration) + "\t" +
-                              populations.populations[k]->getGeneMap());
+  for (std::size_t k = 0; k < spectra.size(); ++k) spectra.append(k, spectraLine(k));
+}
+
+std::string MiraProcessorTextOut::spectraLine(std::size_t k) const {
+  return "Iter " + std::to_string(iteration) + "\t" + populations.populations[k]->getGeneMap();
+}
+
+// The state at the end of an iteration command is that of its last iteration; what follows may
+// change it before the run ends, so the records are taken now.
+void MiraProcessorTextOut::keepLastIteration() {
+  if (!unrecordedIteration) return;
+  unrecordedIteration = false;
+  last.pending = true;
+  last.sizes = MiraHistory::sizesLine(history.popSizesLog.back());
+  last.substrates = substrateDumpLine(true);
+  last.spectra.clear();
+  if (!output.spectra) return;
+  for (std::size_t k = 0; k < populations.size(); ++k) last.spectra.push_back(spectraLine(k));
+}
+
+void MiraProcessorTextOut::writeLastIteration() {
+  if (!last.pending) return;
+  last.pending = false;
+  std::ofstream sizes("popSize.txt", std::ios::app);
+  sizes << last.sizes << '\n';
+  sizes.flush();
+  std::vector<std::string>& unwritable = report.unwritableFiles;
+  if (!sizes && std::find(unwritable.begin(), unwritable.end(), "popSize.txt") == unwritable.end()) {
+    unwritable.push_back("popSize.txt");
   }
+  recordSubstrates(last.substrates);
+  for (std::size_t k = spectra.size(); k < last.spectra.size(); ++k) {
+    spectra.add("Population " + std::to_string(k) + " added at iteration " +
+                std::to_string(appearedAt[k]));
+  }
+  for (std::size_t k = 0; k < last.spectra.size(); ++k) spectra.append(k, last.spectra[k]);
+}
+
+void MiraProcessorTextOut::stopIfExtinct() {
+  if (!output.stopWhenExtinct) return;
+  for (std::size_t k = 0; k < populations.size(); ++k) {
+    if (!populations.isPhage(static_cast<int>(k)) &&
+        populations.populations[k]->getPopulationSize() >= Settings::POPULATION_MIN_SIZE) {
+      return;
+    }
+  }
+  runStopped = true;
+  std::string text = "No cell population is at or above the minimal size (";
+  appendNumber(text, Settings::POPULATION_MIN_SIZE);
+  history.addEvent(text + " cells): the run stops here (stop when extinct)", iteration);
 }
 
 void MiraProcessorTextOut::writeResultFiles() {
+  writeLastIteration();
   std::ofstream dump("dump.txt", std::ios::trunc);
   for (const std::string& text : Settings::DUMP) dump << text;
   checkWritten(dump, "dump.txt");
-  std::ofstream substrates("dump.substr.txt", std::ios::trunc);
-  for (const std::string& text : Settings::DUMP_SUBSTR) substrates << text;
-  checkWritten(substrates, "dump.substr.txt");
+  if (substrateFile.is_open()) {
+    checkWritten(substrateFile, "dump.substr.txt");
+    substrateFile.close();
+  } else {
+    std::ofstream substrates("dump.substr.txt", std::ios::trunc);
+    for (const std::string& text : Settings::DUMP_SUBSTR) substrates << text;
+    checkWritten(substrates, "dump.substr.txt");
+  }
   std::ofstream events("events.txt", std::ios::trunc);
   history.outEvents(events);
   checkWritten(events, "events.txt");
-  for (std::size_t k = 0; k < spectraLines.size(); ++k) {
-    const std::string name = "spectra.pop" + std::to_string(k) + ".txt";
-    std::ofstream spectra(name, std::ios::trunc);
-    for (const std::string& line : spectraLines[k]) spectra << line << '\n';
-    checkWritten(spectra, name);
-  }
+  spectra.flush();
+  for (const std::string& name : spectra.unwritable()) report.unwritableFiles.push_back(name);
 }

@@ -2,22 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+
+#include "control/NumberText.h"
 
 std::string geneMapText(const char* heading,
                         std::initializer_list<const std::vector<GeneticSpectrumVector>*> lists) {
-  std::ostringstream text;
-  text << heading;
+  std::string text = heading;
   for (const std::vector<GeneticSpectrumVector>* genes : lists) {
     for (const GeneticSpectrumVector& gene : *genes) {
-      text << "\t# " << gene.geneName;
+      text += "\t# ";
+      text += gene.geneName;
       for (std::size_t a = 0; a < gene.alleleValues.size(); ++a) {
-        text << "\t(" << static_cast<double>(gene.alleleValues[a]) << ", "
-             << static_cast<double>(gene.alleleConcentrations.at(a)) << ")";
+        text += "\t(";
+        appendNumber(text, gene.alleleValues[a]);
+        text += ", ";
+        appendNumber(text, gene.alleleConcentrations.at(a));
+        text += ')';
       }
     }
   }
-  return text.str();
+  return text;
 }
 
 void mergeGenesByNumber(std::vector<GeneticSpectrumVector>& own,

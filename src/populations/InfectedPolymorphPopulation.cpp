@@ -78,8 +78,9 @@ void InfectedPolymorphPopulation::appendSubpopulation(const PopulationGenome&, d
 }
 
 std::string InfectedPolymorphPopulation::getGeneMap() const {
-  return geneMapText("Infected:",
-                     {&genome.genesN, &genome.genesS, &genome.genesP, &genome.genesI, &phageGenes});
+  return geneMapCache.text("Infected:",
+                           {&genome.genesN, &genome.genesS, &genome.genesP, &genome.genesI,
+                            &phageGenes});
 }
 
 bool InfectedPolymorphPopulation::canBeInfected(const std::vector<GeneticSpectrumVector>&) const {

@@ -32,7 +32,7 @@ void PhagePolymorphPopulation::appendSubpopulation(
 }
 
 std::string PhagePolymorphPopulation::getGeneMap() const {
-  return geneMapText("Phage:", {&phageGenes});
+  return geneMapCache.text("Phage:", {&phageGenes});
 }
 
 bool PhagePolymorphPopulation::canBeInfected(const std::vector<GeneticSpectrumVector>&) const {

@@ -130,9 +130,11 @@ void PolymorphPopulation::reproduce(double) {
   if (secreted) processCapturedSubstrates();
 }
 
-void PolymorphPopulation::reproduceMPI(double total) {
-  if (processor) processor->processReproduction(this, total);
+void PolymorphPopulation::reproduceMPI(double total, std::ostream& messages) {
+  if (processor) processor->processReproduction(this, total, messages);
 }
+
+void PolymorphPopulation::reproduceMPI(double total) { reproduceMPI(total, std::cerr); }
 
 void PolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
                                               const std::vector<GeneticSpectrumVector>&, double,
@@ -146,8 +148,8 @@ void PolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
 }
 
 std::string PolymorphPopulation::getGeneMap() const {
-  return geneMapText("Polymorph:",
-                     {&genome.genesN, &genome.genesS, &genome.genesP, &genome.genesI});
+  return geneMapCache.text("Polymorph:",
+                           {&genome.genesN, &genome.genesS, &genome.genesP, &genome.genesI});
 }
 
 PopulationGenome* PolymorphPopulation::getGenomePointer() { return &genome; }

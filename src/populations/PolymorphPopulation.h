@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "genetics/GeneticSpectrumVector.h"
 #include "genetics/PopulationGenome.h"
 #include "genetics/PopulationGenomeID.h"
+#include "populations/GeneMapCache.h"
 #include "populations/PolymorphPopulationProcessor.h"
 #include "strategies/synthesis/SynthesisStrategy.h"
 #include "strategies/synthesis/_PolymorphPopulation.h"
@@ -56,8 +58,10 @@ class MICROCOSM_EXPORT PolymorphPopulation : public _PolymorphPopulation {
   virtual void secreteProducts();
   // `total` is the number of cells of the whole community; the base class does not use it.
   virtual void reproduce(double total);
-  // The genotype growth step; may run in parallel for different populations.
-  virtual void reproduceMPI(double total);
+  // The genotype growth step; may run in parallel for different populations. Its messages go
+  // to `messages`, or to std::cerr.
+  virtual void reproduceMPI(double total, std::ostream& messages);
+  void reproduceMPI(double total);
   // Merges of infected cells and of phage particles; a plain population refuses them.
   virtual void appendSubpopulation(const PopulationGenome& other, double addedSize,
                                    const std::vector<GeneticSpectrumVector>& otherPhageGenes,
@@ -111,4 +115,8 @@ class MICROCOSM_EXPORT PolymorphPopulation : public _PolymorphPopulation {
   std::string synthesisStrategyName;
   bool secreted = false;
   bool reproduced = false;
+
+ protected:
+  // getGeneMap() is asked at every iteration of a text-output run.
+  mutable GeneMapCache geneMapCache;
 };

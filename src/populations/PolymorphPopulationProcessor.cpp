@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <iostream>
+#include <typeinfo>
 #include <utility>
 
 #include "control/Settings.h"
@@ -41,12 +42,18 @@ void PolymorphPopulationProcessor::setIncreaser(std::string name) {
   increaser = std::move(replacement);
 }
 
-void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced, double) {
+void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced,
+                                                       double dt) {
+  processReproduction(reproduced, dt, std::cerr);
+}
+
+void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced, double,
+                                                       std::ostream& messages) {
   // A population this small neither grows nor changes its genome.
   if (reproduced->getPopulationSize() < Settings::POPULATION_MIN_SIZE) return;
   // Without a trophic strategy there is no growth to compute: the population stays as it is.
   if (!increaser) {
-    reportMissingIncreaser(*reproduced);
+    reportMissingIncreaser(*reproduced, messages);
     return;
   }
   population = reproduced;
@@ -57,17 +64,19 @@ void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* repr
   prodGeneCount = genome.getNumOfGenes(GENE_P);
   gatherAlleles(*reproduced);
   gatherCaptures(*reproduced);
+  combiningTerms = prepareAlleleTerms(*reproduced);
   const double newSize = runGenotypeLoop(*reproduced);
   reproduced->size = newSize;
   if (newSize >= Settings::POPULATION_MIN_SIZE) storeShares(*reproduced, newSize);
 }
 
 // Once per population: the step repeats every iteration and the log would fill with the line.
-void PolymorphPopulationProcessor::reportMissingIncreaser(const PolymorphPopulation& reproduced) {
+void PolymorphPopulationProcessor::reportMissingIncreaser(const PolymorphPopulation& reproduced,
+                                                          std::ostream& messages) {
   if (missingIncreaserReported) return;
   missingIncreaserReported = true;
-  std::cerr << "No increaser for population " << reproduced.popNumber + 1 << " (" << increaserName
-            << "): its size is kept unchanged\n";
+  messages << "No increaser for population " << reproduced.popNumber + 1 << " (" << increaserName
+           << "): its size is kept unchanged\n";
 }
 
 void PolymorphPopulationProcessor::gatherAlleles(PolymorphPopulation& reproduced) {
@@ -100,44 +109,101 @@ void PolymorphPopulationProcessor::gatherCaptures(const PolymorphPopulation& rep
   divideByCapacity(reproduced.capturedSS, reproduced.ssCapacityPerCell, scratch.ssCaptured);
 }
 
+bool PolymorphPopulationProcessor::prepareAlleleTerms(const PolymorphPopulation& reproduced) {
+  if (callIncreaserPerGenotype) return false;
+  // `increaser` is public and may be replaced at any time: the terms follow its class.
+  const std::type_info& type = typeid(*increaser);
+  if (!alleleTermsType || *alleleTermsType != type) {
+    alleleTerms = AlleleTerms::forIncreaser(*increaser);
+    alleleTermsType = &type;
+  }
+  if (!alleleTerms) return false;
+  double genotypes = 1;
+  for (std::size_t g = 0; g + 1 < scratch.firstAllele.size(); ++g) {
+    genotypes *= scratch.firstAllele[g + 1] - scratch.firstAllele[g];
+  }
+  if (!alleleTerms->payOff(genotypes)) return false;
+  AlleleTerms::Step step;
+  step.nsGeneCount = nsGeneCount;
+  step.ssGeneCount = ssGeneCount;
+  step.prodGeneCount = prodGeneCount;
+  step.alleleValues = &scratch.values;
+  step.firstAllele = &scratch.firstAllele;
+  step.geneSubstrates = &scratch.geneSubstrates;
+  step.nsCaptured = &scratch.nsCaptured;
+  step.ssCaptured = &scratch.ssCaptured;
+  step.deathRate = reproduced.deathRate;
+  step.flow = reproduced.flow;
+  step.populationSize = populationSize;
+  return alleleTerms->prepare(step);
+}
+
 double PolymorphPopulationProcessor::runGenotypeLoop(const PolymorphPopulation& reproduced) {
   const std::size_t genes = scratch.chosen.size();
   // A gene without alleles leaves no genotype to visit.
   for (std::size_t g = 0; g < genes; ++g) {
     if (scratch.firstAllele[g] == scratch.firstAllele[g + 1]) return 0.0;
   }
-  if (genes > 0) scratch.partialSize[0] = static_cast<float>(populationSize);
+  // Without utilisation genes the whole population is one genotype.
+  if (genes == 0) return static_cast<float>(genotypeResult(populationSize, reproduced));
+  scratch.partialSize[0] = static_cast<float>(populationSize);
   chooseFrom(0);
   double total = 0.0;
   do {
-    const float cells = static_cast<float>(increaser->calculate(
-        genotypeSize(), nsGeneCount, ssGeneCount, prodGeneCount, scratch.genotypeAlleles,
-        scratch.geneSubstrates, scratch.nsCaptured, scratch.ssCaptured, reproduced.deathRate,
-        reproduced.flow, populationSize));
-    for (std::size_t g = 0; g < genes; ++g) {
-      const std::size_t allele = scratch.firstAllele[g] + scratch.chosen[g];
-      scratch.cells[allele] += cells;
-      scratch.cellsRounded[allele] += cells;
-    }
-    total += cells;
-  } while (nextGenotype());
+    total = addLastGeneRow(total, reproduced);
+  } while (nextRow());
   return total;
 }
 
-// Re-derives the genotype from `firstGene` on, after the odometer moved that gene.
-void PolymorphPopulationProcessor::chooseFrom(std::size_t firstGene) {
+// The genotypes that differ only in the allele of the last gene, which turns fastest.
+double PolymorphPopulationProcessor::addLastGeneRow(double total,
+                                                    const PolymorphPopulation& reproduced) {
   const std::size_t genes = scratch.chosen.size();
-  for (std::size_t g = firstGene; g < genes; ++g) {
+  const std::size_t last = genes - 1;
+  const double sizeBefore = scratch.partialSize[last];
+  for (std::size_t allele = scratch.firstAllele[last]; allele < scratch.firstAllele[genes];
+       ++allele) {
+    if (combiningTerms) {
+      alleleTerms->choose(last, allele);
+    } else {
+      scratch.genotypeAlleles[last] = scratch.values[allele];
+    }
+    const double product = sizeBefore * scratch.shares[allele];
+    // The last factor is rounded like the others only when there were others: a single gene's
+    // genotype size is the exact product of the float population size and the share.
+    const double size = genes == 1 ? product : static_cast<float>(product);
+    const float cells = static_cast<float>(genotypeResult(size, reproduced));
+    scratch.cells[allele] += cells;
+    scratch.cellsRounded[allele] += cells;
+    for (std::size_t g = 0; g < last; ++g) {
+      const std::size_t chosen = scratch.firstAllele[g] + scratch.chosen[g];
+      scratch.cells[chosen] += cells;
+      scratch.cellsRounded[chosen] += cells;
+    }
+    total += cells;
+  }
+  return total;
+}
+
+// Re-derives the genotype from `firstGene` on, up to the last gene, after the odometer moved
+// that gene.
+void PolymorphPopulationProcessor::chooseFrom(std::size_t firstGene) {
+  const std::size_t last = scratch.chosen.size() - 1;
+  for (std::size_t g = firstGene; g < last; ++g) {
     const std::size_t allele = scratch.firstAllele[g] + scratch.chosen[g];
-    scratch.genotypeAlleles[g] = scratch.values[allele];
+    if (combiningTerms) {
+      alleleTerms->choose(g, allele);
+    } else {
+      scratch.genotypeAlleles[g] = scratch.values[allele];
+    }
     // The running product is rounded to float after every factor.
-    if (g + 1 < genes) scratch.partialSize[g + 1] = scratch.partialSize[g] * scratch.shares[allele];
+    scratch.partialSize[g + 1] = scratch.partialSize[g] * scratch.shares[allele];
   }
 }
 
-// The last gene turns fastest.
-bool PolymorphPopulationProcessor::nextGenotype() {
-  for (std::size_t g = scratch.chosen.size(); g-- > 0;) {
+// Moves the odometer over the genes before the last one.
+bool PolymorphPopulationProcessor::nextRow() {
+  for (std::size_t g = scratch.chosen.size() - 1; g-- > 0;) {
     if (++scratch.chosen[g] < scratch.firstAllele[g + 1] - scratch.firstAllele[g]) {
       chooseFrom(g);
       return true;
@@ -147,15 +213,13 @@ bool PolymorphPopulationProcessor::nextGenotype() {
   return false;
 }
 
-double PolymorphPopulationProcessor::genotypeSize() const {
-  const std::size_t genes = scratch.chosen.size();
-  // Without utilisation genes the whole population is one genotype.
-  if (genes == 0) return populationSize;
-  const std::size_t last = scratch.firstAllele[genes - 1] + scratch.chosen[genes - 1];
-  const double size = static_cast<double>(scratch.partialSize[genes - 1]) * scratch.shares[last];
-  // The last factor is rounded like the others only when there were others: a single gene's
-  // genotype size is the exact product of the float population size and the share.
-  return genes == 1 ? size : static_cast<float>(size);
+inline double PolymorphPopulationProcessor::genotypeResult(double genotypeSize,
+                                                    const PolymorphPopulation& reproduced) {
+  if (combiningTerms) return alleleTerms->result(genotypeSize);
+  return increaser->calculate(genotypeSize, nsGeneCount, ssGeneCount, prodGeneCount,
+                              scratch.genotypeAlleles, scratch.geneSubstrates, scratch.nsCaptured,
+                              scratch.ssCaptured, reproduced.deathRate, reproduced.flow,
+                              populationSize);
 }
 
 namespace {

@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "MicrocosmExport.h"
+#include "strategies/trophic/AlleleTerms.h"
 #include "strategies/trophic/Increaser.h"
 
 class PolymorphPopulation;
@@ -27,6 +30,8 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
   // increaser (said once on std::cerr). `dt` is unused. Touches only this processor and
   // `population`, so different populations may be reproduced in parallel.
   void processReproduction(PolymorphPopulation* population, double dt);
+  // The same, with the step's messages written to `messages` instead of std::cerr.
+  void processReproduction(PolymorphPopulation* population, double dt, std::ostream& messages);
 
   std::string increaserName;
   std::unique_ptr<Increaser> increaser;
@@ -38,6 +43,10 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
   // Per utilisation gene (N genes, then S genes), the cells carrying each allele after the last
   // step.
   std::vector<std::vector<double>> alleleCells;
+  // The built-in increasers' terms that depend on one allele alone are computed once per step
+  // and combined per genotype, with the same results as calling the increaser for every
+  // genotype. Set this to call it for every genotype all the same (for comparisons).
+  bool callIncreaserPerGenotype = false;
 
  private:
   // Working arrays of the genotype loop, flattened over the alleles of all utilisation genes.
@@ -57,16 +66,23 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
     std::vector<double> ssCaptured;
   };
 
-  void reportMissingIncreaser(const PolymorphPopulation& reproduced);
+  void reportMissingIncreaser(const PolymorphPopulation& reproduced, std::ostream& messages);
   void gatherAlleles(PolymorphPopulation& reproduced);
   void gatherCaptures(const PolymorphPopulation& reproduced);
+  // True when this step combines per-allele terms instead of calling the increaser.
+  bool prepareAlleleTerms(const PolymorphPopulation& reproduced);
   // The new population size: the sum of every genotype's cells after the step.
   double runGenotypeLoop(const PolymorphPopulation& reproduced);
+  double addLastGeneRow(double total, const PolymorphPopulation& reproduced);
   void chooseFrom(std::size_t firstGene);
-  bool nextGenotype();
-  double genotypeSize() const;
+  bool nextRow();
+  // The increaser's result for the chosen genotype.
+  double genotypeResult(double genotypeSize, const PolymorphPopulation& reproduced);
   void storeShares(PolymorphPopulation& reproduced, double newSize);
 
   Scratch scratch;
+  std::unique_ptr<AlleleTerms> alleleTerms;  // null for plug-in increasers
+  const std::type_info* alleleTermsType = nullptr;  // the increaser class they were made for
+  bool combiningTerms = false;               // in the current step
   bool missingIncreaserReported = false;
 };

@@ -2,7 +2,10 @@
 
 #include <omp.h>
 
+#include <algorithm>
+#include <exception>
 #include <iostream>
+#include <sstream>
 
 #include "control/Settings.h"
 #include "environment/Environment.h"
@@ -95,13 +98,57 @@ void PopulationSet::secreteProductsAll() {
   for (std::size_t i = 0; i < count; ++i) populations[i]->secreteProducts();
 }
 
-// The growth steps touch only their own population and could run in parallel; they run on the
-// calling thread so that results and messages never depend on the thread count.
 void PopulationSet::reproduceAll(double total) {
-  if (numberOfCores > 0) omp_set_num_threads(numberOfCores);
-  const std::size_t count = populations.size();
-  for (std::size_t i = 0; i < count; ++i) populations[i]->reproduceMPI(total);
-  for (std::size_t i = 0; i < count; ++i) populations[i]->reproduce(total);
+  const int count = static_cast<int>(populations.size());
+  const int threads = std::min(numberOfCores > 0 ? numberOfCores : omp_get_num_procs(), count);
+  if (threads > 1 && genotypesToGrow() >= MIN_PARALLEL_GENOTYPES) {
+    growInParallel(total, threads);
+  } else {
+    for (PolymorphPopulation* population : populations) population->reproduceMPI(total);
+  }
+  for (PolymorphPopulation* population : populations) population->reproduce(total);
+}
+
+double PopulationSet::genotypesToGrow() const {
+  double genotypes = 0;
+  for (const PolymorphPopulation* population : populations) {
+    if (!population->processor || population->getPopulationSize() < Settings::POPULATION_MIN_SIZE) {
+      continue;
+    }
+    double product = 1;
+    for (const auto* genes : {&population->genome.genesN, &population->genome.genesS}) {
+      for (const GeneticSpectrumVector& gene : *genes) product *= gene.alleleValues.size();
+    }
+    genotypes += product;
+  }
+  return genotypes;
+}
+
+// Each step touches only its own population, its processor and its increaser. Messages and
+// exceptions are kept per population and given out in population order afterwards; what the
+// steps after a failed one wrote is dropped, as one thread would never have run them.
+void PopulationSet::growInParallel(double total, int threads) {
+  const int count = static_cast<int>(populations.size());
+  std::vector<std::ostringstream> messages(count);
+  std::vector<std::exception_ptr> failures(count);
+  // "Every core" means every core the machine's load leaves free: threads that wait for a busy
+  // core make the step many times slower than one thread would. A count given is taken as is.
+  const int wasDynamic = omp_get_dynamic();
+  omp_set_dynamic(numberOfCores == 0);
+  // Dynamic: the steps of populations with many genotypes take far longer than the others.
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+  for (int i = 0; i < count; ++i) {
+    try {
+      populations[i]->reproduceMPI(total, messages[i]);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  }
+  omp_set_dynamic(wasDynamic);
+  for (int i = 0; i < count; ++i) {
+    std::cerr << messages[i].str();
+    if (failures[i]) std::rethrow_exception(failures[i]);
+  }
 }
 
 void PopulationSet::infectionProcess() {

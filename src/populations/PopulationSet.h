@@ -39,6 +39,11 @@ class MICROCOSM_EXPORT PopulationSet {
 
   void askEnvironmentForResourcesAll();
   void secreteProductsAll();
+  // The genotype growth steps run on numberOfCores threads (0: every core the machine's load
+  // leaves free, as the OpenMP runtime judges it) when there are at least
+  // MIN_PARALLEL_GENOTYPES genotypes to grow; the populations' own reproduction follows on the
+  // calling thread. The results, the messages and the exception that ends a failed step (the one
+  // of the lowest-numbered failing population) are those of a run on one thread.
   void reproduceAll(double total);
   void infectionProcess();
 
@@ -59,6 +64,9 @@ class MICROCOSM_EXPORT PopulationSet {
                                 const PolymorphPopulation& parent,
                                 const std::vector<GeneticSpectrumVector>& phageGenes,
                                 double phageCount);
+
+  // Fewer genotypes grow in less time than waking the worker threads takes.
+  static constexpr double MIN_PARALLEL_GENOTYPES = 8192;
 
   std::vector<PolymorphPopulation*> populations;
   // Positions by genome code: cell and infected populations here, free phages in their own map,
@@ -82,6 +90,8 @@ class MICROCOSM_EXPORT PopulationSet {
                     const PopulationGenomeID& code, Join join);
   void reportDuplicate(const PopulationGenomeID& code) const;
   SubstratesSet vesselSubstrates() const;
+  double genotypesToGrow() const;
+  void growInParallel(double total, int threads);
 
   // Scratch lists of infectionProcess, kept so that no iteration allocates them anew.
   std::vector<double> hostPressure_;

@@ -1,4 +1,5 @@
 // Every warning a command words itself names the script line and the command.
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@ struct CommandCase {
   const char* line;
   const char* message;
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.line; }
 
 class CommandWarning : public Run, public ::testing::WithParamInterface<CommandCase> {};
 

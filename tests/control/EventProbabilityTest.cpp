@@ -12,6 +12,10 @@ struct PeriodCase {
   int period;
 };
 
+void PrintTo(const PeriodCase& c, std::ostream* os) {
+  *os << c.probability << (c.roundUp ? " rounded up" : " truncated");
+}
+
 class Period : public ::testing::TestWithParam<PeriodCase> {};
 
 TEST_P(Period, IsTheReciprocalTruncatedOrRoundedUp) {

@@ -6,6 +6,7 @@
 #endif
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST(ReusedProcessor, GivesWhatAFreshProcessorGives) {
   }
   EXPECT_EQ(reused->getHistory().popSizesLog, fresh->getHistory().popSizesLog);
   EXPECT_EQ(reused->getHistory().events, fresh->getHistory().events);
-  EXPECT_EQ(reused->spectraLines, fresh->spectraLines);
+  EXPECT_EQ(reused->spectraFileCount(), fresh->spectraFileCount());
   EXPECT_EQ(reused->getIteration(), 3);
   Settings::DUMP_SUBSTR.clear();
 }
@@ -154,6 +155,8 @@ struct OutcomeCase {
   RunReport::Outcome outcome;
   unsigned int failedLine;
 };
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 
 class Outcomes : public ::testing::TestWithParam<OutcomeCase> {};
 

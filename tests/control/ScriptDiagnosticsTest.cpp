@@ -1,5 +1,6 @@
 // Input that used to be misread or ignored in silence: each case leaves one clear line in
 // log.txt naming the script line, and the run does what the line's refusal implies.
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,8 @@ struct DiagnosticCase {
   std::size_t populations;
   long iterations;
 };
+
+void PrintTo(const DiagnosticCase& c, std::ostream* os) { *os << c.name; }
 
 class Diagnostic : public Run, public ::testing::WithParamInterface<DiagnosticCase> {
  protected:

@@ -1,5 +1,6 @@
 #include "control/ScriptNumber.h"
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@ struct NumberCase {
   bool asInt;
   int intValue;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class ScriptNumbers : public ::testing::TestWithParam<NumberCase> {};
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ std::string text(double value) {
   out << value;
   return out.str();
 }
+
+void PrintTo(const ChemostatCase& c, std::ostream* os) { *os << c.name; }
 
 class Chemostat : public Run, public ::testing::WithParamInterface<ChemostatCase> {};
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +194,98 @@ TEST_F(PopulationSetTest, ACommunityWithAPhageRunsAHundredIterations) {
   }
   for (float c : environment->substrates.nsConcentrations) EXPECT_TRUE(std::isfinite(c) && c >= 0);
   EXPECT_GT(set.populations[1]->size, 1e8);  // the immune population grew
+}
+
+// Throws for the population it was given to; no members, as Increaser has no virtual destructor.
+template <int population>
+class ThrowingIncreaser : public Increaser {
+ public:
+  double calculate(double, int, int, int, const std::vector<float>&, const std::vector<int>&,
+                   const std::vector<double>&, const std::vector<double>&, float, float,
+                   double) override {
+    throw std::out_of_range("population " + std::to_string(population));
+  }
+};
+
+// Six populations of 1728 genotypes (3 genes of 12 alleles), enough for the growth steps to run
+// in parallel, under the strategies of the names given in turn.
+class ParallelGrowth : public PopulationSetTest {
+ protected:
+  static constexpr int POPULATIONS = 6;
+
+  void SetUp() override {
+    substrates = SubstratesSet(POPULATIONS + 2, 1.0f, 1, 0.0f, 1.0f);
+    const char* strategies[] = {"LIEBIG", "SYMBIOTIC", "INHIBITORY", "LIEBIG_P", "RUBEL_P",
+                                "SEMI_INHIBITORY"};
+    for (int p = 0; p < POPULATIONS; ++p) {
+      Genes genes;
+      for (int g = p; g < p + 3; ++g) {
+        std::vector<float> values, shares;
+        for (int a = 0; a < 12; ++a) {
+          values.push_back(0.3f + 0.17f * a + 0.01f * g);
+          shares.push_back((1.0f + a % 5) / 36.0f);
+        }
+        genes.emplace_back(g, values, shares, GENE_N, "N" + std::to_string(g));
+      }
+      ASSERT_TRUE(set.addNewPopulation(PopulationGenome(strategies[p], "", genes, {}, {}, {}),
+                                       1e7 * (p + 1), 1e-9f, 1e7f, 5e7f, 5e5f, strategies[p],
+                                       substrates));
+    }
+    ASSERT_GE(POPULATIONS * 1728.0, PopulationSet::MIN_PARALLEL_GENOTYPES);
+  }
+  void TearDown() override { numberOfCores = 0; }
+
+  // Three steps on `threads` threads; every population's size (all digits) and gene map.
+  std::string grow(int threads) {
+    numberOfCores = threads;
+    std::ostringstream record;
+    record.precision(17);
+    for (int step = 0; step < 3; ++step) {
+      for (PolymorphPopulation* population : set.populations) {
+        for (std::size_t k = 0; k < population->capturedNS.size(); ++k) {
+          population->capturedNS[k] = 5e7 * population->size * (0.5 + 0.4 * k);
+        }
+      }
+      set.reproduceAll(set.getTotalPopulationSize());
+      for (PolymorphPopulation* population : set.populations) {
+        record << population->size << ' ' << population->getGeneMap() << '\n';
+      }
+    }
+    return record.str();
+  }
+};
+
+TEST_F(ParallelGrowth, ResultsDoNotDependOnTheThreadCount) {
+  const std::string oneThread = grow(1);
+  for (int threads : {2, 4}) {
+    set = PopulationSet();
+    SetUp();
+    EXPECT_EQ(grow(threads), oneThread) << threads << " threads";
+  }
+}
+
+TEST_F(ParallelGrowth, MessagesAndTheFirstFailureComeInPopulationOrder) {
+  auto outcome = [this](int threads) {
+    set = PopulationSet();
+    SetUp();
+    set.populations[0]->processor->increaser.reset();
+    set.populations[2]->processor->increaser.reset(new ThrowingIncreaser<3>);
+    set.populations[4]->processor->increaser.reset(new ThrowingIncreaser<5>);
+    set.populations[5]->processor->increaser.reset();
+    CerrCapture capture;
+    std::string failure;
+    try {
+      grow(threads);
+    } catch (const std::out_of_range& error) {
+      failure = error.what();
+    }
+    return failure + "|" + capture.text();
+  };
+  const std::string expected =
+      "population 3|No increaser for population 1 (LIEBIG): its size is kept unchanged\n";
+  EXPECT_EQ(outcome(1), expected);
+  EXPECT_EQ(outcome(2), expected);
+  EXPECT_EQ(outcome(4), expected);
 }
 
 }  // namespace

@@ -144,4 +144,21 @@ TEST_F(Runner, ShowsLivingPopulationsInItsProgressOnATerminal) {
       << outcome.out;
 }
 
+TEST_F(Runner, TakesItsOutputAndThreadOptions) {
+  const std::string script =
+      kVessel + population(1, "LIEBIG", "0.5") + "END DECLARE\nITERATE = 5\n";
+  const Outcome thin = run(script, "--every 2 --no-spectra --threads 2");
+  EXPECT_EQ(thin.status, 0) << thin.err;
+  EXPECT_FALSE(dir.exists("spectra.pop0.txt"));
+  int lines = 0;
+  std::ifstream sizes("popSize.txt");
+  for (std::string line; std::getline(sizes, line);) ++lines;
+  EXPECT_EQ(lines, 4);  // the start, iterations 2 and 4, and the last one, 5
+  for (const char* bad : {"--every 0", "--threads -1", "--every x"}) {
+    const Outcome refused = run(script, bad);
+    EXPECT_NE(refused.status, 0) << bad;
+    EXPECT_TRUE(contains(refused.err, bad[2] == 'e' ? "--every" : "--threads")) << refused.err;
+  }
+}
+
 }  // namespace

@@ -44,7 +44,16 @@ inline bool belowMinimumSize(double size) { return !(size >= Settings::POPULATIO
 
 inline double survivingSize(double size) { return belowMinimumSize(size) ? 0.0 : size; }
 
-// The Liebig group after growth, wash-out and death, before the minimum-size rule.
+// The Liebig group after growth, wash-out and death, before the minimum-size rule, from the
+// product of the Hill responses of all utilisation genes.
+inline double liebigGroup(double limitation, double genotypeSize, float deathRate, float flow,
+                          double populationSize) {
+  const double grown = genotypeSize * limitation + genotypeSize;
+  const double washedOut = grown - grown * flow;
+  return washedOut - genotypeSize * populationSize * deathRate;
+}
+
+// The Liebig group, from the genotype's alleles.
 inline double liebigSize(double genotypeSize, int nsGeneCount, int ssGeneCount,
                          const std::vector<float>& genotypeAlleles,
                          const std::vector<int>& geneSubstrates,
@@ -62,9 +71,42 @@ inline double liebigSize(double genotypeSize, int nsGeneCount, int ssGeneCount,
         geneUptake(gene, genotypeAlleles, geneSubstrates, ssCaptured, populationSize);
     limitation *= LiebigIncreaser::funcHillSpec(uptake.intake, 2.0, uptake.allele);
   }
-  const double grown = genotypeSize * limitation + genotypeSize;
+  return liebigGroup(limitation, genotypeSize, deathRate, flow, populationSize);
+}
+
+// Each strategy's result from its summed intakes, minimum-size rules included. The increasers and
+// the per-allele terms of the population processor both end here, so both give the same bits.
+
+inline double symbioticResult(double nsIntake, double ssIntake, double genotypeSize,
+                              float deathRate, float flow, double populationSize) {
+  const double growth = std::sqrt(nsIntake * ssIntake);
+  // Unlike the Liebig strategies, the flow washes out the group as it was before growing.
+  return survivingSize((growth * genotypeSize + genotypeSize) - genotypeSize * flow -
+                       genotypeSize * populationSize * deathRate);
+}
+
+inline double inhibitoryResult(double nsIntake, double ssIntake, double genotypeSize,
+                               float deathRate, float flow, double populationSize) {
+  return survivingSize((nsIntake * genotypeSize + genotypeSize) - ssIntake * genotypeSize -
+                       genotypeSize * flow - genotypeSize * populationSize * deathRate);
+}
+
+inline double rubelPenaltyResult(double nsIntake, double ssIntake, double genotypeSize,
+                                 float deathRate, float flow, float penalty) {
+  const double growth = std::sqrt(nsIntake * ssIntake);
+  const double grown = growth * genotypeSize + genotypeSize;
   const double washedOut = grown - grown * flow;
-  return washedOut - genotypeSize * populationSize * deathRate;
+  // Crowding: death rises with the square of the group that stays in the vessel.
+  const double survivors = washedOut - deathRate * washedOut * washedOut;
+  return survivingSize(survivors - genotypeSize * penalty);
+}
+
+inline double semiInhibitoryResult(double nsIntake, double activation, double inhibition,
+                                   double genotypeSize, float deathRate, float flow) {
+  const double grown = std::sqrt(nsIntake * activation) * genotypeSize + genotypeSize;
+  const double inhibited = grown - inhibition * grown;
+  const double washedOut = inhibited - inhibited * flow;
+  return survivingSize(washedOut - deathRate * washedOut * washedOut);
 }
 
 // Share of a group lost for carrying `geneCount` genes: a Hill curve of the relative genome size

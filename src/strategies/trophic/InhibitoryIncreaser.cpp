@@ -15,6 +15,5 @@ double InhibitoryIncreaser::calculate(double genotypeSize, int nsGeneCount, int 
       weightedIntake(0, nsGeneCount, genotypeAlleles, geneSubstrates, nsCaptured, populationSize);
   const double ssIntake = weightedIntake(nsGeneCount, ssGeneCount, genotypeAlleles, geneSubstrates,
                                          ssCaptured, populationSize);
-  return survivingSize((nsIntake * genotypeSize + genotypeSize) - ssIntake * genotypeSize -
-                       genotypeSize * flow - genotypeSize * populationSize * deathRate);
+  return inhibitoryResult(nsIntake, ssIntake, genotypeSize, deathRate, flow, populationSize);
 }

@@ -1,7 +1,5 @@
 #include "strategies/trophic/RubelIncreaserPenalty.h"
 
-#include <cmath>
-
 #include "strategies/trophic/GrowthTerms.h"
 
 double RubelIncreaserPenalty::calculate(double genotypeSize, int nsGeneCount, int ssGeneCount,
@@ -18,11 +16,6 @@ double RubelIncreaserPenalty::calculate(double genotypeSize, int nsGeneCount, in
       weightedIntake(0, nsGeneCount, genotypeAlleles, geneSubstrates, nsCaptured, populationSize);
   const double ssIntake = weightedIntake(nsGeneCount, ssGeneCount, genotypeAlleles, geneSubstrates,
                                          ssCaptured, populationSize);
-  const double growth = std::sqrt(nsIntake * ssIntake);
-  const double grown = growth * genotypeSize + genotypeSize;
-  const double washedOut = grown - grown * flow;
-  // Crowding: death rises with the square of the group that stays in the vessel.
-  const double survivors = washedOut - deathRate * washedOut * washedOut;
   const float penalty = genomeSizePenalty(nsGeneCount + ssGeneCount + prodGeneCount);
-  return survivingSize(survivors - genotypeSize * penalty);
+  return rubelPenaltyResult(nsIntake, ssIntake, genotypeSize, deathRate, flow, penalty);
 }

@@ -1,7 +1,5 @@
 #include "strategies/trophic/SemiInhibitoryIncreaser.h"
 
-#include <cmath>
-
 #include "strategies/trophic/GrowthTerms.h"
 
 int SemiInhibitoryIncreaser::numOfActivators = 1;
@@ -28,8 +26,5 @@ double SemiInhibitoryIncreaser::calculate(double genotypeSize, int nsGeneCount, 
         geneUptake(gene, genotypeAlleles, geneSubstrates, ssCaptured, populationSize);
     (uptake.substrate < activators ? activation : inhibition) += uptake.allele * uptake.intake;
   }
-  const double grown = std::sqrt(nsIntake * activation) * genotypeSize + genotypeSize;
-  const double inhibited = grown - inhibition * grown;
-  const double washedOut = inhibited - inhibited * flow;
-  return survivingSize(washedOut - deathRate * washedOut * washedOut);
+  return semiInhibitoryResult(nsIntake, activation, inhibition, genotypeSize, deathRate, flow);
 }

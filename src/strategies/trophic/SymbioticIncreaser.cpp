@@ -1,7 +1,5 @@
 #include "strategies/trophic/SymbioticIncreaser.h"
 
-#include <cmath>
-
 #include "strategies/trophic/GrowthTerms.h"
 
 double SymbioticIncreaser::calculate(double genotypeSize, int nsGeneCount, int ssGeneCount, int,
@@ -17,8 +15,5 @@ double SymbioticIncreaser::calculate(double genotypeSize, int nsGeneCount, int s
       weightedIntake(0, nsGeneCount, genotypeAlleles, geneSubstrates, nsCaptured, populationSize);
   const double ssIntake = weightedIntake(nsGeneCount, ssGeneCount, genotypeAlleles, geneSubstrates,
                                          ssCaptured, populationSize);
-  const double growth = std::sqrt(nsIntake * ssIntake);
-  // Unlike the Liebig strategies, the flow washes out the group as it was before growing.
-  return survivingSize((growth * genotypeSize + genotypeSize) - genotypeSize * flow -
-                       genotypeSize * populationSize * deathRate);
+  return symbioticResult(nsIntake, ssIntake, genotypeSize, deathRate, flow, populationSize);
 }

@@ -1,0 +1,80 @@
+// microcosm._core: runs a script through libmicrocosm and hands the run's record to Python.
+// The Python package builds its tables from this record.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <mutex>
+#include <stdexcept>
+
+#include "ScriptRun.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// A second run asked for while one is in progress.
+struct RunInProgress : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+template <typename T>
+py::array_t<T> toArray(const std::vector<T>& values) {
+  return py::array_t<T>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+py::dict spectraOf(const SpectraRecord& spectra) {
+  py::dict columns;
+  columns["time_point"] = toArray(spectra.timePoint);
+  columns["population"] = toArray(spectra.population);
+  columns["gene_type"] = toArray(spectra.geneType);
+  columns["gene_number"] = toArray(spectra.geneNumber);
+  columns["allele"] = toArray(spectra.allele);
+  columns["frequency"] = toArray(spectra.frequency);
+  return columns;
+}
+
+py::dict recordOf(const ScriptRun& run) {
+  py::dict record;
+  record["error"] = run.error().empty() ? py::none() : py::cast(run.error());
+  const RecordingProcessor* processor = run.processor();
+  if (processor == nullptr) return record;
+  const MiraHistory& history = processor->getHistory();
+  record["sizes"] = history.popSizesLog;
+  record["ns"] = history.nsConcentrationsLog;
+  record["ss"] = history.ssConcentrationsLog;
+  record["events"] = history.events;
+  record["spectra"] = spectraOf(processor->spectra());
+  record["codes"] = processor->populationCodes();
+  record["seed"] = processor->usedSeed();
+  record["unwritable_files"] = processor->getReport().unwritableFiles;
+  return record;
+}
+
+py::dict run(std::optional<std::string> scriptFile, std::vector<std::string> lines,
+             std::string workdir, std::optional<unsigned int> seed, std::optional<int> threads,
+             bool inheritSettings) {
+  std::unique_lock<std::mutex> lock(ScriptRun::processLock(), std::try_to_lock);
+  if (!lock.owns_lock()) {
+    throw RunInProgress(
+        "another microcosm run is in progress in this process; the library's parameters and "
+        "output streams are process-wide, so runs take turns");
+  }
+  ScriptRun scriptRun({std::move(scriptFile), std::move(lines), std::move(workdir), seed,
+                       threads, inheritSettings});
+  {
+    py::gil_scoped_release released;
+    scriptRun.execute();
+  }
+  return recordOf(scriptRun);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, module) {
+  module.doc() = "Runs microcosm scripts through libmicrocosm.";
+  py::register_exception<RunInProgress>(module, "RunInProgressError", PyExc_RuntimeError);
+  module.def("run", &run, py::arg("script_file"), py::arg("lines"), py::arg("workdir"),
+             py::arg("seed"), py::arg("threads"), py::arg("inherit_settings"),
+             "Runs a script (a file, else the lines) in workdir; returns the run's record.");
+}

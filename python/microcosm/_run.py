@@ -1,0 +1,124 @@
+"""microcosm.run: a script through libmicrocosm, in a working directory of its own."""
+
+import os
+import tempfile
+import warnings
+from pathlib import Path
+
+import numpy as np
+
+from . import _core
+from ._result import Run
+from ._tables import events_frame, gene_label, labelled, series_frame, spectra_frame
+
+RunInProgressError = _core.RunInProgressError
+
+_MAX_SEED = 2**32 - 1
+_MAX_THREADS = 1024
+
+
+class RunError(RuntimeError):
+    """A run that failed; ``run`` holds what it recorded before it stopped (or None)."""
+
+    def __init__(self, message, run=None):
+        super().__init__(message)
+        self.run = run
+
+
+def run(script=None, *, lines=None, workdir=None, seed=None, threads=None,
+        inherit_settings=False):
+    """Runs a script and returns its Run.
+
+    script: path of a script file (read as the runner reads it), or
+    lines: the script as a list of lines.
+    workdir: the folder that receives the result files (created if missing); default: a new
+        temporary folder, kept, named in Run.workdir.
+    seed: RANDOM_SEED of this run (0 to 2**32-1); default: the script's, else the clock's.
+    threads: threads of the growth step.
+    inherit_settings: start from the process-wide parameters the previous run left instead of
+        the defaults.
+
+    Raises RunError when the run fails, RunInProgressError while another run of this process
+    is in progress, TypeError and ValueError for bad arguments.
+    """
+    script_file, script_lines = _script_of(script, lines)
+    _check_integer("seed", seed, 0, _MAX_SEED)
+    _check_integer("threads", threads, 1, _MAX_THREADS)
+    if not isinstance(inherit_settings, bool):
+        raise TypeError("inherit_settings must be True or False")
+    folder = _workdir_of(workdir)
+    record = _core.run(script_file, script_lines, str(folder), seed, threads, inherit_settings)
+    result = _run_of(record, folder) if "sizes" in record else None
+    if record.get("unwritable_files"):
+        warnings.warn(f"the run could not write {', '.join(record['unwritable_files'])} in "
+                      f"{folder}; the tables are complete", RuntimeWarning, stacklevel=2)
+    if record["error"] is not None:
+        raise RunError(f"the run failed: {record['error']} (see {folder / 'log.txt'})", result)
+    if result is None or len(result.sizes.index) == 0:
+        raise RunError("the script has no complete declaration section (DECLARE ... END "
+                       f"DECLARE); nothing was run (see {folder})", result)
+    return result
+
+
+def _script_of(script, lines):
+    if (script is None) == (lines is None):
+        raise TypeError("give either a script file or lines=[...], not both or neither")
+    if script is not None:
+        if not isinstance(script, (str, os.PathLike)):
+            raise TypeError(f"script must be a path, not {type(script).__name__}")
+        path = Path(script).resolve()
+        if not path.is_file():
+            raise FileNotFoundError(f"no script file {str(path)!r}")
+        return str(path), []
+    if isinstance(lines, (str, bytes)) or not hasattr(lines, "__iter__"):
+        raise TypeError("lines must be a list of strings (one per script line)")
+    checked = []
+    for number, line in enumerate(lines):
+        if not isinstance(line, str):
+            raise TypeError(f"lines[{number}] is a {type(line).__name__}, not a string")
+        # Lines split off a file with CR LF line ends keep their CR, as the runner drops it.
+        line = line[:-1] if line.endswith("\r") else line
+        if "\n" in line or "\r" in line or "\0" in line:
+            raise ValueError(f"lines[{number}] holds a line break or NUL; give one line each")
+        checked.append(line)
+    return None, checked
+
+
+def _check_integer(name, value, low, high):
+    if value is None:
+        return
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"{name} must be an integer, not {type(value).__name__}")
+    if not low <= value <= high:
+        raise ValueError(f"{name} must lie between {low} and {high}, not {value}")
+
+
+def _workdir_of(workdir):
+    if workdir is None:
+        return Path(tempfile.mkdtemp(prefix="microcosm-run-"))
+    if not isinstance(workdir, (str, os.PathLike)):
+        raise TypeError(f"workdir must be a path, not {type(workdir).__name__}")
+    folder = Path(workdir).resolve()
+    if folder.exists() and not folder.is_dir():
+        raise ValueError(f"workdir {str(folder)!r} is not a folder")
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder
+
+
+def _run_of(record, folder):
+    spectra = record["spectra"]
+    genes = labelled(np.column_stack([spectra["gene_type"], spectra["gene_number"]]),
+                     gene_label)
+    log_file = folder / "log.txt"
+    return Run(
+        sizes=series_frame(record["sizes"], "P"),
+        ns=series_frame(record["ns"], "NS"),
+        ss=series_frame(record["ss"], "SS"),
+        events=events_frame(record["events"]),
+        spectra=spectra_frame(spectra["time_point"], spectra["population"], genes,
+                              spectra["allele"], spectra["frequency"]),
+        codes=record["codes"],
+        log=log_file.read_text(errors="replace") if log_file.is_file() else "",
+        seed=record["seed"],
+        workdir=folder,
+    )

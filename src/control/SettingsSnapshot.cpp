@@ -1,0 +1,99 @@
+#include "control/SettingsSnapshot.h"
+
+#include <string>
+#include <vector>
+
+#include "control/Settings.h"
+#include "strategies/trophic/SemiInhibitoryIncreaser.h"
+
+// Every scalar member of Settings, listed once for capture and restore.
+#define MICROCOSM_SETTINGS_SCALARS(X)                                                   \
+  X(DEGRADATION_VALUE)                                                                  \
+  X(MAX_NONSPEC_SUBSTRATE_MOLECULES_PER_CELL)                                           \
+  X(MAX_SPEC_SUBSTRATE_MOLECULES_PER_CELL)                                              \
+  X(MEAN_SPEC_SUBSTRATE_GENERATED_BY_4CELLS)                                            \
+  X(EPSYLON)                                                                            \
+  X(N_AVOGADRO)                                                                         \
+  X(POPULATION_MIN_SIZE)                                                                \
+  X(PENALTY_N)                                                                          \
+  X(PENALTY_K)                                                                          \
+  X(PENALTY_MAX_LEVEL)                                                                  \
+  X(PENALTY_MAX_GENES)                                                                  \
+  X(MUTATION_DENSITY)                                                                   \
+  X(HGT_DENSITY)                                                                        \
+  X(GENE_LOSS_DENSITY)                                                                  \
+  X(BETA_MEAN_NS)                                                                       \
+  X(BETA_DISP_NS)                                                                       \
+  X(BETA_MEAN_SS)                                                                       \
+  X(BETA_DISP_SS)                                                                       \
+  X(BETA_MEAN_SP)                                                                       \
+  X(BETA_DISP_SP)                                                                       \
+  X(PHAGE_PER_CELL_NORM)                                                                \
+  X(K_N_P)                                                                              \
+  X(K_N_PHAGE)                                                                          \
+  X(KOLCH_SHINDYAL_C1)                                                                  \
+  X(KOLCH_SHINDYAL_C2)                                                                  \
+  X(KOLCH_SHINDYAL_C3)                                                                  \
+  X(KOLCH_SHINDYAL_C4)                                                                  \
+  X(KOLCH_SHINDYAL_C5)                                                                  \
+  X(KOLCH_SHINDYAL_X0)                                                                  \
+  X(KOLCH_SHINDYAL_SIGMA_X)
+
+namespace {
+
+struct Scalars {
+#define MICROCOSM_DECLARE(name) decltype(Settings::name) name;
+  MICROCOSM_SETTINGS_SCALARS(MICROCOSM_DECLARE)
+#undef MICROCOSM_DECLARE
+  int cores;
+  int activators;
+  int inhibitors;
+
+  static Scalars current() {
+    Scalars values;
+#define MICROCOSM_CAPTURE(name) values.name = Settings::name;
+    MICROCOSM_SETTINGS_SCALARS(MICROCOSM_CAPTURE)
+#undef MICROCOSM_CAPTURE
+    values.cores = numberOfCores;
+    values.activators = SemiInhibitoryIncreaser::numOfActivators;
+    values.inhibitors = SemiInhibitoryIncreaser::numOfInhibitors;
+    return values;
+  }
+
+  void apply() const {
+#define MICROCOSM_APPLY(name) Settings::name = name;
+    MICROCOSM_SETTINGS_SCALARS(MICROCOSM_APPLY)
+#undef MICROCOSM_APPLY
+    numberOfCores = cores;
+    SemiInhibitoryIncreaser::numOfActivators = activators;
+    SemiInhibitoryIncreaser::numOfInhibitors = inhibitors;
+  }
+};
+
+// Taken while the library loads. The scalars are constant-initialised, so they already hold
+// their defaults whatever the order in which the library's globals are set up.
+const Scalars kDefaults = Scalars::current();
+
+}  // namespace
+
+struct SettingsSnapshot::Values {
+  Scalars scalars = Scalars::current();
+  std::vector<std::string> dump = Settings::DUMP;
+  std::vector<std::string> dumpSubstr = Settings::DUMP_SUBSTR;
+};
+
+SettingsSnapshot::SettingsSnapshot() : values_(std::make_unique<Values>()) {}
+
+SettingsSnapshot::~SettingsSnapshot() { restore(); }
+
+void SettingsSnapshot::restore() const {
+  values_->scalars.apply();
+  Settings::DUMP = values_->dump;
+  Settings::DUMP_SUBSTR = values_->dumpSubstr;
+}
+
+void SettingsSnapshot::restoreDefaults() {
+  kDefaults.apply();
+  Settings::DUMP.clear();
+  Settings::DUMP_SUBSTR.clear();
+}

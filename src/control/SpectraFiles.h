@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "MicrocosmExport.h"
+
+// The spectra.pop<k>.txt files of a run in the working directory, written as the run goes: the
+// lines wait in memory until about a megabyte has gathered over all files, then each file gets
+// its lines appended. A run of any length thus holds a bounded amount of them.
+class MICROCOSM_EXPORT SpectraFiles {
+ public:
+  // Forgets the files of an earlier run; their next writing starts each file anew.
+  void clear();
+  // The file of the next population (k = the number of files so far), starting with `line`.
+  void add(std::string line);
+  void append(std::size_t k, const std::string& line);
+  std::size_t size() const { return files.size(); }
+  // Writes every waiting line; a file that has none yet is created.
+  void flush();
+  // The names of the files a writing failed for, in population order.
+  std::vector<std::string> unwritable() const;
+
+  static constexpr std::size_t FLUSH_BYTES = 1 << 20;
+
+ private:
+  struct File {
+    std::string waiting;
+    bool started = false;
+    bool failed = false;
+  };
+
+  static std::string nameOf(std::size_t k);
+  void write(std::size_t k);
+
+  std::vector<File> files;
+  std::size_t waitingBytes = 0;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "MicrocosmExport.h"
+
+class Increaser;
+
+// The growth computation of a built-in increaser, split into what depends on one gene's allele
+// alone (a Hill response, an allele times an intake), computed once per growth step for every
+// allele, and what combines those terms for one genotype. The terms are combined in the
+// increaser's own order and precision, so a genotype's result has the same bits as the
+// increaser's `calculate`. Plug-in increasers have no terms: they are called for every genotype.
+class MICROCOSM_EXPORT AlleleTerms {
+ public:
+  // What one growth step of a population hands to its increaser, with the alleles of every
+  // utilisation gene (N genes, then S genes) flattened: gene g owns the values from
+  // firstAllele[g] to firstAllele[g + 1].
+  struct Step {
+    int nsGeneCount = 0;
+    int ssGeneCount = 0;
+    int prodGeneCount = 0;
+    const std::vector<float>* alleleValues = nullptr;
+    const std::vector<std::size_t>* firstAllele = nullptr;
+    const std::vector<int>* geneSubstrates = nullptr;
+    const std::vector<double>* nsCaptured = nullptr;
+    const std::vector<double>* ssCaptured = nullptr;
+    float deathRate = 0;
+    float flow = 0;
+    double populationSize = 0;
+  };
+
+  // Null for an increaser of any other class than the built-in ones (plug-ins, and subclasses
+  // of the built-in classes, which may compute differently).
+  static std::unique_ptr<AlleleTerms> forIncreaser(const Increaser& increaser);
+  virtual ~AlleleTerms() = default;
+
+  // Whether combining terms is faster than calling the increaser for `genotypes` genotypes.
+  bool payOff(double genotypes) const { return genotypes >= minGenotypes; }
+  // Computes every allele's term. False, with nothing computed, when a gene names a substrate
+  // without a captured amount: the increaser called per genotype then reports it as it always
+  // has (or not at all, when every genotype is below the minimal size).
+  bool prepare(const Step& step);
+  // Takes allele `allele` (flattened index) for gene `gene`, after the genes before it have
+  // been chosen.
+  void choose(std::size_t gene, std::size_t allele) {
+    const double* before = &levels[gene * CHANNELS];
+    double* after = &levels[(gene + 1) * CHANNELS];
+    for (std::size_t c = 0; c < CHANNELS; ++c) after[c] = before[c];
+    double& channel = after[geneChannel[gene]];
+    channel = multiplies ? channel * terms[allele] : channel + terms[allele];
+  }
+  // The increaser's result for the chosen genotype, which has `genotypeSize` cells.
+  double result(double genotypeSize) const {
+    return combine(&levels[geneChannel.size() * CHANNELS], genotypeSize);
+  }
+
+ protected:
+  // Terms are folded into at most this many running values (for instance the nonspecific,
+  // activating and inhibiting intakes).
+  static constexpr std::size_t CHANNELS = 3;
+
+  // Terms of a gene are multiplied into its channel, or added; every channel starts at `start`.
+  // Only a penalised strategy gets its genome-size penalty computed. Terms pay off from
+  // `minGenotypes` genotypes on.
+  AlleleTerms(bool multiplies, double start, bool penalised, double minGenotypes);
+
+  virtual std::size_t channelOf(bool nonspecificGene, int substrate) const = 0;
+  virtual double term(bool nonspecificGene, double intake, double allele) const = 0;
+  // The result from the folded channels, minimum-size rules included.
+  virtual double combine(const double* channels, double genotypeSize) const = 0;
+
+  Step step;
+  const bool penalised;
+  float penalty = 0;  // the genome-size penalty of the step
+
+ private:
+  const bool multiplies;
+  const double start;
+  const double minGenotypes;
+  std::vector<double> terms;             // per flattened allele
+  std::vector<std::size_t> geneChannel;  // per gene
+  // Per gene g, the channels folded over the genes before g; one level more for the genotype.
+  std::vector<double> levels;
+};

@@ -1,0 +1,70 @@
+#include "control/NumberText.h"
+
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string streamed(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+std::string appended(double value) {
+  std::string text = "x";
+  appendNumber(text, value);
+  return text.substr(1);
+}
+
+TEST(NumberText, WritesEdgeValuesAsTheStreamsDo) {
+  const double limits[] = {std::numeric_limits<double>::denorm_min(),
+                           std::numeric_limits<double>::min(),
+                           std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::lowest(),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           -std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<float>::denorm_min(),
+                           std::numeric_limits<float>::max()};
+  const struct {
+    double value;
+    const char* text;
+  } table[] = {{0.0, "0"},          {-0.0, "-0"},           {1e-5, "1e-05"},
+               {1e+06, "1e+06"},    {123456.5, "123456"},   {123457.5, "123458"},
+               {999999.5, "1e+06"}, {0.0001, "0.0001"},     {9.999995e-5, "0.0001"},
+               {1e300, "1e+300"},   {-2.5e-7, "-2.5e-07"},  {0.1f, "0.1"},
+               {1.0f / 3, "0.333333"}, {250, "250"}};
+  for (const auto& row : table) {
+    EXPECT_EQ(appended(row.value), row.text) << row.text;
+    EXPECT_EQ(appended(row.value), streamed(row.value)) << row.text;
+  }
+  for (double value : limits) EXPECT_EQ(appended(value), streamed(value)) << streamed(value);
+}
+
+// Random bit patterns cover every exponent, sign and NaN payload; rounded floats and numbers
+// near the switch to the exponent form cover what the result files hold.
+TEST(NumberText, WritesAnyDoubleAsTheStreamsDo) {
+  std::mt19937_64 random(20261212);
+  std::uniform_real_distribution<double> near(-7.0, 8.0);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    ASSERT_EQ(appended(value), streamed(value)) << bits;
+    const double scaled = std::pow(10.0, near(random));
+    ASSERT_EQ(appended(scaled), streamed(scaled)) << scaled;
+    const double rounded = static_cast<float>(scaled);
+    ASSERT_EQ(appended(rounded), streamed(rounded)) << rounded;
+  }
+}
+
+}  // namespace

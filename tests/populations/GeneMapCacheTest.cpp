@@ -1,0 +1,42 @@
+#include "populations/GeneMapCache.h"
+
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/Genomes.h"
+
+namespace {
+
+// Every change of what the line shows gives a new line; what it does not show keeps it.
+TEST(GeneMapCache, GivesTheGeneMapOfTheGenesAsTheyAreNow) {
+  std::vector<GeneticSpectrumVector> n = {gene(GENE_N, 0, {1.5f, 2.0f}, {0.25f, 0.75f})};
+  std::vector<GeneticSpectrumVector> p = {gene(GENE_P, 1, 3.0f)};
+  GeneMapCache cache;
+  auto check = [&](const char* heading) {
+    GeneMapCache fresh;  // formats anew
+    EXPECT_EQ(cache.text(heading, {&n, &p}), fresh.text(heading, {&n, &p}));
+  };
+  check("Polymorph:");
+  check("Polymorph:");
+  n[0].alleleConcentrations[0] = -0.0f;
+  check("Polymorph:");
+  n[0].alleleConcentrations[0] = 0.0f;
+  check("Polymorph:");
+  n[0].alleleConcentrations[1] = std::numeric_limits<float>::quiet_NaN();
+  check("Polymorph:");
+  n[0].alleleValues.push_back(4.0f);
+  n[0].alleleConcentrations.push_back(0.5f);
+  check("Polymorph:");
+  p[0].geneName = "PS2";
+  check("Polymorph:");
+  check("Infected:");
+  std::swap(n, p);
+  check("Infected:");
+  p.clear();
+  check("Infected:");
+}
+
+}  // namespace
