@@ -2,13 +2,13 @@
 // run a process of the plain runner in a folder of its own, and writes one summary table.
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <thread>
 
 #include <CLI/CLI.hpp>
 #include <boost/algorithm/string.hpp>
-#include <boost/filesystem.hpp>
 
 #include "sweep/ChildProcess.h"
 #include "sweep/ProgressDisplay.h"
@@ -66,7 +66,7 @@ std::vector<unsigned> parseSeeds(const Options& options) {
 }
 
 std::string defaultRunner() {
-  return (boost::filesystem::read_symlink("/proc/self/exe").parent_path() / "microcosm").string();
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "microcosm").string();
 }
 
 // The runner takes a thread count only when it has the option.
@@ -85,14 +85,14 @@ Sweep makeSweep(const Options& options, bool threadsAsked) {
   for (const std::string& vary : options.vary) grid.add(vary);
   SweepPlan plan(VariantScript::fromFile(options.script), std::move(grid), parseSeeds(options));
   SweepSettings settings;
-  settings.directory = boost::filesystem::absolute(options.directory);
+  settings.directory = std::filesystem::absolute(options.directory);
   settings.runner = options.runner.empty() ? defaultRunner() : options.runner;
   if (access(settings.runner.c_str(), X_OK) != 0) {
     throw std::invalid_argument("no runner at " + settings.runner + " (see --runner)");
   }
   settings.threads = threadsFor(settings.runner, options.threads, threadsAsked);
-  if (boost::filesystem::is_directory("plugin")) {
-    settings.plugins = boost::filesystem::absolute("plugin");
+  if (std::filesystem::is_directory("plugin")) {
+    settings.plugins = std::filesystem::absolute("plugin");
   }
   return Sweep(std::move(plan), std::move(settings));
 }
@@ -113,7 +113,7 @@ Before countBefore(const Sweep& sweep, const std::vector<std::size_t>& pending) 
 }
 
 int writeSummary(const Sweep& sweep, const SweepProgress& progress, const Before& before,
-                 const boost::filesystem::path& directory) {
+                 const std::filesystem::path& directory) {
   const SummaryTable table = sweep.summary();
   sweep.writeSummary(table);
   std::cout << "Ran " << progress.doneNow() << " runs now (" << before.complete
@@ -127,7 +127,7 @@ int writeSummary(const Sweep& sweep, const SweepProgress& progress, const Before
   return table.failedCount() == 0 ? 0 : 1;
 }
 
-int runLocally(const Sweep& sweep, unsigned jobs, const boost::filesystem::path& directory) {
+int runLocally(const Sweep& sweep, unsigned jobs, const std::filesystem::path& directory) {
   const std::vector<std::size_t> pending = sweep.pendingRuns();
   const Before before = countBefore(sweep, pending);
   SweepProgress progress(sweep.plan().size(), before.complete, before.failed);
@@ -175,13 +175,13 @@ CLI::Option* addOptions(CLI::App& app, Options& options) {
 
 // The sweep, or none when `tells`, handed the fault found (empty when none), says so.
 std::optional<Sweep> setUp(const Options& options, bool threadsAsked,
-                           const boost::filesystem::path& directory,
+                           const std::filesystem::path& directory,
                            const std::function<bool(const std::string& fault)>& tells) {
   std::string fault;
   std::optional<Sweep> sweep;
   try {
     sweep.emplace(makeSweep(options, threadsAsked));
-    boost::filesystem::create_directories(directory);
+    std::filesystem::create_directories(directory);
   } catch (const std::exception& error) {
     fault = error.what();
   }
@@ -190,7 +190,7 @@ std::optional<Sweep> setUp(const Options& options, bool threadsAsked,
 }
 
 int runPlainly(const Options& options, bool threadsAsked,
-               const boost::filesystem::path& directory) {
+               const std::filesystem::path& directory) {
   const std::optional<Sweep> sweep =
       setUp(options, threadsAsked, directory, [](const std::string& fault) {
         if (!fault.empty()) std::cerr << "microcosm-sweep: " << fault << std::endl;
@@ -201,7 +201,7 @@ int runPlainly(const Options& options, bool threadsAsked,
 }
 
 #ifdef MICROCOSM_SWEEP_MPI
-int coordinate(const MpiSweep& mpi, const Sweep& sweep, const boost::filesystem::path& directory) {
+int coordinate(const MpiSweep& mpi, const Sweep& sweep, const std::filesystem::path& directory) {
   std::vector<std::size_t> pending;
   try {
     pending = sweep.pendingRuns();
@@ -226,7 +226,7 @@ int coordinate(const MpiSweep& mpi, const Sweep& sweep, const boost::filesystem:
 }
 
 int runUnderMpi(const MpiSweep& mpi, const Options& options, bool threadsAsked,
-                const boost::filesystem::path& directory, unsigned slots) {
+                const std::filesystem::path& directory, unsigned slots) {
   const bool worker = mpi.rank() != 0;
   const std::string label = worker ? " (rank " + std::to_string(mpi.rank()) + ")" : "";
   // Every rank finds the faults of the options: rank 0 alone tells those; a rank tells its own
@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
     return app.exit(error) == 0 ? 0 : 2;
   }
   Interruption::install();
-  const boost::filesystem::path directory = boost::filesystem::absolute(options.directory);
+  const std::filesystem::path directory = std::filesystem::absolute(options.directory);
   const bool threadsAsked = threads->count() > 0;
   try {
 #ifdef MICROCOSM_SWEEP_MPI

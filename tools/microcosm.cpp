@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -12,7 +13,6 @@
 
 #include <CLI/CLI.hpp>
 #include <boost/algorithm/string/join.hpp>
-#include <boost/filesystem.hpp>
 
 #include "control/MiraProcessorTextOut.h"
 #include "control/Settings.h"
@@ -185,6 +185,8 @@ int main(int argc, char** argv) {
   CLI::App app{"microcosm: simulates a community of microbial populations in a chemostat.",
                "microcosm"};
   app.footer([] { return kScriptHelp + strategyHelp(); });
+  // The same options everywhere: on Windows too, "/path/script.txt" is a path, not an option.
+  app.allow_windows_style_options(false);
   std::string directory = ".";
   std::string script;
   bool strict = false;
@@ -213,8 +215,8 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   output.spectra = !noSpectra;
 
-  const boost::filesystem::path scriptPath = boost::filesystem::absolute(script);
-  boost::filesystem::current_path(directory);
+  const std::filesystem::path scriptPath = std::filesystem::absolute(script);
+  std::filesystem::current_path(directory);
   std::unique_ptr<MiraProcessorTextOut> run = quietlyConstructedProcessor();
   run->setOutputOptions(output);
   stopOnSignals(*run);
@@ -234,7 +236,7 @@ int main(int argc, char** argv) {
     std::cerr << "microcosm: " << report.describe() << logHint(report) << std::endl;
     return kRunFailed;
   }
-  printSummary(*run, boost::filesystem::current_path().string());
+  printSummary(*run, std::filesystem::current_path().string());
   if (interrupted) {
     std::cerr << "microcosm: " << report.describe() << std::endl;
     return 128 + stopSignal;  // 130 for SIGINT, 143 for SIGTERM, as a shell reports them

@@ -328,17 +328,12 @@ void MiraProcessor::stochasticMutation() {
   const int genes = genome.getNumOfGenes(type);
   if (genes == 0) return;
   const GeneticSpectrumVector& spectrum = genome.getSpectrumRaw(type, StochasticUtils::draw() % genes);
-  const float to = spectrum.getAlleleFromDistribution(uniformDraw());
-  const float from = spectrum.getQuantile(uniformDraw());
+  const float to = spectrum.getAlleleFromDistribution(StochasticUtils::fineUniformDraw());
+  const float from = spectrum.getQuantile(StochasticUtils::fineUniformDraw());
   float rate = static_cast<float>(Settings::POPULATION_MIN_SIZE * Settings::MUTATION_DENSITY /
                                   population->getPopulationSize());
   rate = std::clamp(rate, 1e-6f, 1.0f);
   history.addEvent(population->doMutation(type, spectrum.subNum, from, to, rate), iteration);
-}
-
-// A uniform number in [0, 1) in steps of 2^-31.
-float MiraProcessor::uniformDraw() {
-  return static_cast<float>(StochasticUtils::draw() % 2147483647) * 4.656613e-10f;
 }
 
 void MiraProcessor::generateStochasticHGT() {

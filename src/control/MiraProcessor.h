@@ -192,7 +192,6 @@ class MICROCOSM_EXPORT MiraProcessor {
   void applyNsPatterns();
   void stochasticMutation();
   GeneticEvents geneticEvents();
-  static float uniformDraw();
   void reportFailure(const std::string& what);
   bool readBlock(PopulationDeclaration& block, unsigned int& index, bool phage);
   void reportSameGeneSet(const PopulationGenome& genome, unsigned int blockLine,

@@ -12,8 +12,17 @@ namespace {
 
 StochasticUtils::ScriptedDraws* scripted = nullptr;
 
+// Draws from here up would favour the small values of draw % NOMINATOR. Where RAND_MAX is small
+// (32767 on Windows, a third more weight on 0 ... 2767) they are drawn again; with glibc's
+// RAND_MAX the bias is below 1e-5 and no draw is repeated, so seeded runs keep their draws.
+constexpr long kUnbiasedEnd =
+    RAND_MAX < (1L << 30) ? (RAND_MAX + 1L) / StochasticUtils::NOMINATOR * StochasticUtils::NOMINATOR
+                          : RAND_MAX + 1L;
+
 float uniformDraw() {
-  return static_cast<float>(StochasticUtils::draw() % StochasticUtils::NOMINATOR) / StochasticUtils::NOMINATOR;
+  int draw = StochasticUtils::draw();
+  while (draw >= kUnbiasedEnd) draw = StochasticUtils::draw();
+  return static_cast<float>(draw % StochasticUtils::NOMINATOR) / StochasticUtils::NOMINATOR;
 }
 
 float clampToRange(float value, float min, float max) {
@@ -61,6 +70,12 @@ int StochasticUtils::draw() {
     throw std::logic_error("more random draws than scripted");
   }
   return scripted->draws_[scripted->next_++];
+}
+
+float StochasticUtils::fineUniformDraw() {
+  // With glibc the step is exactly 2^-31, so every value is what runs have always drawn.
+  static const float step = static_cast<float>(1.0 / (RAND_MAX + 1.0));
+  return static_cast<float>(draw() % RAND_MAX) * step;
 }
 
 void StochasticUtils::seed(unsigned int value) { std::srand(value); }

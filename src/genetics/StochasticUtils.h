@@ -19,6 +19,9 @@ class MICROCOSM_EXPORT StochasticUtils {
   // The next raw draw, from 0 to RAND_MAX: rand(), or the next scripted draw while a
   // ScriptedDraws lives. Called on the thread that runs the script only.
   static int draw();
+  // A uniform number in [0, 1] in steps of 1 / (RAND_MAX + 1), from one draw, whatever the C
+  // library's RAND_MAX (2^31 - 1 with glibc, 32767 on Windows). The draw RAND_MAX gives 0.
+  static float fineUniformDraw();
   // Seeds the C library generator.
   static void seed(unsigned int value);
 

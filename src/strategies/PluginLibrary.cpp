@@ -1,17 +1,21 @@
 #include "strategies/PluginLibrary.h"
 
+#include <filesystem>
 #include <iostream>
-
-#include <boost/filesystem.hpp>
 
 #include "strategies/PluginHandles.h"
 
 namespace {
 
 // The extension of the platform's libraries.
+#if defined(_WIN32)
+constexpr char kLibraryExtension[] = ".dll";
+#else
 constexpr char kLibraryExtension[] = ".so";
+#endif
 
-// Only the exact extension counts: "x.so.1" and "x.SO" are not libraries, a file named ".so" is.
+// Only the exact extension counts: "x.so.1" and "x.SO" are not libraries, a file named ".so" is
+// (and likewise for ".dll").
 bool hasLibraryExtension(const std::string& fileName) {
   const std::string::size_type dot = fileName.rfind('.');
   return dot != std::string::npos &&
@@ -58,12 +62,11 @@ void loadPlugin(const std::string& path, const PluginKind& kind, const PluginReg
 // Calls `visit` with the path of every library in <cwd>/plugin/<folder>, in listing order;
 // a missing folder holds none.
 void forEachLibrary(const char* folder, const std::function<void(const std::string&)>& visit) {
-  const boost::filesystem::path path = boost::filesystem::current_path() / "plugin" / folder;
-  if (!boost::filesystem::exists(path)) {
+  const std::filesystem::path path = std::filesystem::current_path() / "plugin" / folder;
+  if (!std::filesystem::exists(path)) {
     return;
   }
-  for (const boost::filesystem::directory_entry& entry :
-       boost::filesystem::directory_iterator(path)) {
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(path)) {
     if (hasLibraryExtension(entry.path().filename().string())) {
       visit(entry.path().string());
     }

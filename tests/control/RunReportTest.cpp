@@ -1,7 +1,9 @@
 // A processor runs many scripts, each from a clean slate, and tells what its files could not
 // take.
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <ostream>
@@ -103,6 +105,10 @@ TEST(RunReport, NamesEveryResultFileThatIsADirectory) {
 // A folder that takes no files: read-only for an ordinary user; for root, who may write anyway,
 // a working folder that has been removed.
 TEST(RunReport, NamesEveryFileOfAFolderThatTakesNone) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a Windows folder takes its owner's files even when read-only, and the "
+                  "working folder cannot be removed";
+#else
   std::unique_ptr<OpenProcessor> processor = quietProcessor();
   TempWorkDir dir;
   const std::filesystem::path base = std::filesystem::current_path();
@@ -124,6 +130,7 @@ TEST(RunReport, NamesEveryFileOfAFolderThatTakesNone) {
                                       "dump.substr.txt", "events.txt", "spectra.pop0.txt"}));
   EXPECT_EQ(processor->getHistory().popSizesLog.size(), 4u);
   Settings::DUMP_SUBSTR.clear();
+#endif
 }
 
 TEST_F(Run, InfectedCellsOfAHostCodedLikeAPhageAreKept) {

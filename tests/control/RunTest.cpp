@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PluginExtension.h"
 #include "control/MiraProcessorTextOut.h"
 #include "control/Settings.h"
 #include "populations/PolymorphPopulation.h"
@@ -175,7 +176,7 @@ TEST_F(Run, ASecondRunInTheProcessAddsToTheSubstrateDump) {
 }
 
 TEST_F(Run, AnErrorEndsTheRunWithItsFilesClosedAndStreamsRestored) {
-  dir.install(THROWING_PLUGIN, "trophic", "libthrowing.so");
+  dir.install(THROWING_PLUGIN, "trophic", "libthrowing" PLUGIN_EXTENSION);
   const Lines lines =
       script({kVessel, population(1, kGeneN, "THROWING"), {"END DECLARE", "ITERATE = 5"}});
   EXPECT_THROW(run(lines), std::runtime_error);

@@ -1,5 +1,6 @@
 #include "control/SpectraFiles.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ TEST(SpectraFiles, WritesAsTheRunGoesWhatOneWritingAtTheEndWould) {
     }
     // Less than the flushing size waits in memory.
     if (i % 500 == 0) {
+      // A copy: a DLL exports no address of the constant (Windows builds).
       ASSERT_LT(expected[0].size() - dir.read("spectra.pop0.txt").size(),
-                SpectraFiles::FLUSH_BYTES);
+                std::size_t{SpectraFiles::FLUSH_BYTES});
     }
   }
   files.flush();

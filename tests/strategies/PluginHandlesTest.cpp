@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PluginExtension.h"
 #include "strategies/PluginLibrary.h"
 #include "strategies/trophic/IncreasersCollection.h"
 #include "support/CerrCapture.h"
@@ -20,9 +21,9 @@ TEST(PluginHandles, OneHandlePerUsedLibraryTheOthersClosed) {
   IncreasersCollection::increasersMap.clear();
   IncreasersCollection::isInit = false;
   const std::size_t before = PluginHandles::openCount();
-  dir.install(ADDITIVE_PLUGIN, "trophic", "libadditive.so");
-  dir.install(PLUGIN_WITHOUT_FACTORY, "trophic", "libwithout_factory.so");
-  dir.install(PLUGIN_NAMED_LIEBIG, "trophic", "libliebig.so");
+  dir.install(ADDITIVE_PLUGIN, "trophic", "libadditive" PLUGIN_EXTENSION);
+  dir.install(PLUGIN_WITHOUT_FACTORY, "trophic", "libwithout_factory" PLUGIN_EXTENSION);
+  dir.install(PLUGIN_NAMED_LIEBIG, "trophic", "libliebig" PLUGIN_EXTENSION);
   CerrCapture capture;
   IncreasersCollection::initCollection();
   IncreasersCollection::initCollection();
@@ -36,13 +37,15 @@ TEST(PluginHandles, OneHandlePerUsedLibraryTheOthersClosed) {
 
 TEST(PluginHandles, TheSameFileThroughAnotherPathIsTheSameHandle) {
   TempWorkDir dir;
-  const std::string path = dir.install(ADDITIVE_PLUGIN, "trophic", "libadditive.so");
+  const std::string path =
+      dir.install(ADDITIVE_PLUGIN, "trophic", "libadditive" PLUGIN_EXTENSION);
   std::string failure;
   void* first = PluginHandles::open(path, failure);
   ASSERT_NE(first, nullptr) << failure;
-  EXPECT_EQ(PluginHandles::open("plugin/trophic/../trophic/libadditive.so", failure), first);
+  EXPECT_EQ(PluginHandles::open("plugin/trophic/../trophic/libadditive" PLUGIN_EXTENSION, failure),
+            first);
   PluginHandles::releaseUnlessKept(first);
-  EXPECT_EQ(PluginHandles::open("plugin/trophic/missing.so", failure), nullptr);
+  EXPECT_EQ(PluginHandles::open("plugin/trophic/missing" PLUGIN_EXTENSION, failure), nullptr);
   EXPECT_NE(failure, "");
 }
 

@@ -1,5 +1,6 @@
 # Installs the build in BUILD_DIR into a prefix below WORK_DIR and runs the installed runner on
 # SCRIPT from a folder outside the build tree, with no library path from the environment.
+# RUNNER_NAME is the runner's file name; EMULATOR, when given, runs it (a cross build).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/run)
 
@@ -10,7 +11,7 @@ if(NOT result EQUAL 0)
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
-    ${WORK_DIR}/prefix/bin/microcosm -C ${WORK_DIR}/run ${SCRIPT}
+    ${EMULATOR} ${WORK_DIR}/prefix/bin/${RUNNER_NAME} -C ${WORK_DIR}/run ${SCRIPT}
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0 OR NOT EXISTS ${WORK_DIR}/run/popSize.txt)
   message(FATAL_ERROR "the installed runner did not run (${result}): ${output}")

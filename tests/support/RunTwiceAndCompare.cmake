@@ -1,10 +1,10 @@
 # Runs RUNNER on SCRIPT in two fresh folders below WORK_DIR, as two processes, and fails unless
-# both leave byte-identical result files.
+# both leave byte-identical result files. EMULATOR, when given, runs RUNNER (a cross build).
 file(REMOVE_RECURSE ${WORK_DIR})
 set(files popSize.txt log.txt popCodes.txt events.txt dump.substr.txt dump.txt spectra.pop0.txt)
 foreach(run first second)
   file(MAKE_DIRECTORY ${WORK_DIR}/${run})
-  execute_process(COMMAND ${RUNNER} -C ${WORK_DIR}/${run} ${SCRIPT} RESULT_VARIABLE result
+  execute_process(COMMAND ${EMULATOR} ${RUNNER} -C ${WORK_DIR}/${run} ${SCRIPT} RESULT_VARIABLE result
                   OUTPUT_QUIET ERROR_QUIET)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "the ${run} run failed (${result})")

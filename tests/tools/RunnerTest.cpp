@@ -1,9 +1,11 @@
 // The runner as a user meets it: what it prints, and its exit statuses.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PluginExtension.h"
 #include "support/TempWorkDir.h"
 
 namespace {
@@ -25,6 +28,15 @@ struct Outcome {
   std::string out;
   std::string err;
 };
+
+// The exit status of a command std::system ran; Windows hands it back as it is.
+int exitStatus(int raw) {
+#if defined(_WIN32)
+  return raw;
+#else
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+}
 
 class Runner : public ::testing::Test {
  protected:
@@ -36,7 +48,7 @@ class Runner : public ::testing::Test {
 
   Outcome shell(const std::string& command) {
     const int raw = std::system((command + " >out.txt 2>err.txt").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, dir.read("out.txt"), dir.read("err.txt")};
+    return {exitStatus(raw), dir.read("out.txt"), dir.read("err.txt")};
   }
 
   TempWorkDir dir;
@@ -108,7 +120,7 @@ TEST_F(Runner, SaysWhenTheDeclarationsNeverEnd) {
 }
 
 TEST_F(Runner, EndsCleanlyWhenAPluginThrowsSomethingElseThanAStandardException) {
-  dir.install(THROWING_INT_PLUGIN, "trophic", "libthrowing_int.so");
+  dir.install(THROWING_INT_PLUGIN, "trophic", "libthrowing_int" PLUGIN_EXTENSION);
   const Outcome outcome = run(kVessel + population(1, "THROWING_INT", "1") +
                               "END DECLARE\nITERATE = 3\n");
   EXPECT_EQ(outcome.status, 1);
@@ -128,6 +140,9 @@ TEST_F(Runner, NamesTheFilesItCouldNotWrite) {
 }
 
 TEST_F(Runner, ShowsLivingPopulationsInItsProgressOnATerminal) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "script(1), which gives the runner a terminal, is a Unix program";
+#endif
   std::ofstream("script.txt") << kOnePopulation;
   // script(1) gives the runner a terminal; what the terminal shows lands in out.txt.
   const Outcome outcome =
@@ -153,6 +168,9 @@ TEST_F(Runner, TakesItsOutputAndThreadOptions) {
     EXPECT_TRUE(contains(refused.err, bad[2] == 'e' ? "--every" : "--threads")) << refused.err;
   }
 }
+
+#if !defined(_WIN32)
+// Signals and posix_spawn are Unix's: the interruption tests run there.
 
 // A run long enough to be interrupted, started as a child process; stdout and stderr go to
 // files of the folder.
@@ -263,5 +281,7 @@ TEST_F(RunnerProcess, AKilledRunKeepsEveryCompletedIteration) {
   EXPECT_GE(spectraIterations("spectra.pop0.txt") + 1, iterations);
   EXPECT_GE(lineCount("dump.substr.txt") + 1, iterations);
 }
+
+#endif
 
 }  // namespace

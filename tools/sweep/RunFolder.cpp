@@ -2,11 +2,11 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include <boost/algorithm/string/trim.hpp>
-#include <boost/filesystem/operations.hpp>
 
 #include "sweep/ChildProcess.h"
 #include "sweep/RunPool.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-std::vector<std::string> readLines(const boost::filesystem::path& file) {
+std::vector<std::string> readLines(const std::filesystem::path& file) {
   std::ifstream in(file.string());
   std::vector<std::string> lines;
   std::string line;
@@ -29,13 +29,13 @@ bool RunFolder::holdsOtherRun(const std::vector<std::string>& script) const {
 }
 
 void RunFolder::prepare(const std::vector<std::string>& script,
-                        const std::optional<boost::filesystem::path>& plugins) const {
-  boost::filesystem::remove_all(path_);
-  boost::filesystem::create_directories(path_);
+                        const std::optional<std::filesystem::path>& plugins) const {
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
   std::ofstream out((path_ / kScript).string(), std::ios::trunc);
   for (const std::string& line : script) out << line << '\n';
   if (!out.flush()) throw std::runtime_error("cannot write " + (path_ / kScript).string());
-  if (plugins) boost::filesystem::create_directory_symlink(*plugins, path_ / "plugin");
+  if (plugins) std::filesystem::create_directory_symlink(*plugins, path_ / "plugin");
 }
 
 std::string RunFolder::lastErrorLine() const {
@@ -69,7 +69,7 @@ RunMarker RunFolder::record(int waitStatus, double seconds) const {
 }
 
 void RunFolder::recordFailure(const std::string& reason) const {
-  boost::filesystem::create_directories(path_);
+  std::filesystem::create_directories(path_);
   RunMarker marker;
   marker.error = reason;
   marker.write(path_);

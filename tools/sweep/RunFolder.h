@@ -1,10 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/filesystem/path.hpp>
 
 #include "sweep/RunMarker.h"
 #include "sweep/SummaryTable.h"
@@ -17,16 +16,16 @@ class RunFolder {
   static constexpr const char* kOutput = "stdout.txt";
   static constexpr const char* kErrors = "stderr.txt";
 
-  explicit RunFolder(boost::filesystem::path path) : path_(std::move(path)) {}
+  explicit RunFolder(std::filesystem::path path) : path_(std::move(path)) {}
 
-  const boost::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return path_; }
   std::optional<RunMarker> marker() const { return RunMarker::read(path_); }
   // Whether the folder holds a complete run of a script other than `script`.
   bool holdsOtherRun(const std::vector<std::string>& script) const;
   // Empties the folder of an incomplete run, writes the script and links the plug-in folder
   // (plugin/ below the sweep's working directory) when there is one.
   void prepare(const std::vector<std::string>& script,
-               const std::optional<boost::filesystem::path>& plugins) const;
+               const std::optional<std::filesystem::path>& plugins) const;
   // Records how the runner ended: ok when it exited with 0 and left readable results; else
   // failed with the reason (its exit status and the last line of its error stream).
   RunMarker record(int waitStatus, double seconds) const;
@@ -38,5 +37,5 @@ class RunFolder {
  private:
   std::string lastErrorLine() const;
 
-  boost::filesystem::path path_;
+  std::filesystem::path path_;
 };

@@ -1,14 +1,14 @@
 #include "sweep/RunMarker.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include <boost/algorithm/string/replace.hpp>
-#include <boost/filesystem/operations.hpp>
 
-void RunMarker::write(const boost::filesystem::path& folder) const {
-  const boost::filesystem::path temporary = folder / (std::string(kFileName) + ".tmp");
+void RunMarker::write(const std::filesystem::path& folder) const {
+  const std::filesystem::path temporary = folder / (std::string(kFileName) + ".tmp");
   {
     std::ofstream out(temporary.string(), std::ios::trunc);
     out << "status=" << (ok ? "ok" : "failed") << "\nseconds=" << seconds << "\nerror="
@@ -16,10 +16,10 @@ void RunMarker::write(const boost::filesystem::path& folder) const {
         << "\nend\n";
     if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
   }
-  boost::filesystem::rename(temporary, folder / kFileName);
+  std::filesystem::rename(temporary, folder / kFileName);
 }
 
-std::optional<RunMarker> RunMarker::read(const boost::filesystem::path& folder) {
+std::optional<RunMarker> RunMarker::read(const std::filesystem::path& folder) {
   std::ifstream in((folder / kFileName).string());
   std::string status, seconds, error, end;
   if (!std::getline(in, status) || !std::getline(in, seconds) || !std::getline(in, error) ||

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
-
-#include <boost/filesystem/path.hpp>
 
 // The record that a run is complete: written last into the run's folder, after all its result
 // files, so a run stopped at any point has none and is run again by a resumed sweep.
@@ -16,7 +15,7 @@ class RunMarker {
   std::string error;  // why the run failed; empty when ok
 
   // Written to a temporary file first and renamed, so a marker is never seen half written.
-  void write(const boost::filesystem::path& folder) const;
+  void write(const std::filesystem::path& folder) const;
   // No value when the folder holds no complete marker.
-  static std::optional<RunMarker> read(const boost::filesystem::path& folder);
+  static std::optional<RunMarker> read(const std::filesystem::path& folder);
 };

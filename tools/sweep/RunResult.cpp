@@ -13,7 +13,7 @@ struct LastLine {
 };
 
 // Tab-separated fields of the file's last non-empty line.
-LastLine readLastLine(const boost::filesystem::path& file) {
+LastLine readLastLine(const std::filesystem::path& file) {
   std::ifstream in(file.string());
   if (!in) throw std::runtime_error("no " + file.filename().string());
   LastLine last;
@@ -32,7 +32,7 @@ LastLine readLastLine(const boost::filesystem::path& file) {
 
 }  // namespace
 
-RunResult RunResult::read(const boost::filesystem::path& folder) {
+RunResult RunResult::read(const std::filesystem::path& folder) {
   RunResult result;
   const LastLine sizes = readLastLine(folder / "popSize.txt");
   // The first line holds the state before the first iteration.

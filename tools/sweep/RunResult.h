@@ -1,9 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
-
-#include <boost/filesystem/path.hpp>
 
 // What a finished run recorded, read from its result files: the number of recorded iterations
 // and, at the last recorded time point, the size of every population (popSize.txt) and the
@@ -11,7 +10,7 @@
 class RunResult {
  public:
   // Throws std::runtime_error naming the file that is missing or holds no record.
-  static RunResult read(const boost::filesystem::path& folder);
+  static RunResult read(const std::filesystem::path& folder);
 
   long iterations = 0;
   std::vector<std::string> sizes;

@@ -1,10 +1,9 @@
 #include "sweep/Sweep.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
-
-#include <boost/filesystem/operations.hpp>
 
 #include "sweep/ChildProcess.h"
 
@@ -32,7 +31,7 @@ pid_t Sweep::start(std::size_t run) const {
   const RunFolder runFolder = folder(run);
   try {
     runFolder.prepare(plan_.script(run), settings_.plugins);
-    const boost::filesystem::path& path = runFolder.path();
+    const std::filesystem::path& path = runFolder.path();
     std::vector<std::string> argv = {settings_.runner, "-C", path.string(),
                                      (path / RunFolder::kScript).string()};
     if (settings_.threads)
@@ -79,12 +78,12 @@ SummaryTable Sweep::summary() const {
 }
 
 void Sweep::writeSummary(const SummaryTable& table) const {
-  const boost::filesystem::path file = settings_.directory / "summary.csv";
-  const boost::filesystem::path temporary = settings_.directory / "summary.csv.tmp";
+  const std::filesystem::path file = settings_.directory / "summary.csv";
+  const std::filesystem::path temporary = settings_.directory / "summary.csv.tmp";
   {
     std::ofstream out(temporary.string(), std::ios::trunc);
     table.write(out);
     if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
   }
-  boost::filesystem::rename(temporary, file);
+  std::filesystem::rename(temporary, file);
 }

@@ -3,11 +3,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/filesystem/path.hpp>
 
 #include "sweep/RunFolder.h"
 #include "sweep/SummaryTable.h"
@@ -15,10 +14,10 @@
 
 // How the runs of a sweep are run: where, by which runner, with which options.
 struct SweepSettings {
-  boost::filesystem::path directory;  // absolute
+  std::filesystem::path directory;  // absolute
   std::string runner;                 // path of the plain runner
   std::optional<unsigned> threads;    // passed on only when the runner has --threads
-  std::optional<boost::filesystem::path> plugins;
+  std::optional<std::filesystem::path> plugins;
 };
 
 // A sweep in its folder DIR: DIR/<run>/ per run and DIR/summary.csv. A run is complete when its

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PluginExtension.h"
 #include "strategies/synthesis/SynthesisStrategyGN1.h"
 #include "strategies/synthesis/SynthesisStrategySimple.h"
 #include "support/CerrCapture.h"
@@ -72,7 +73,7 @@ TEST_F(SynthesisRegistry, InstancesInitialiseTheRegistryAndFallBackToSimple) {
 }
 
 TEST_F(SynthesisRegistry, PluginNameSortingFirstShiftsSimple) {
-  install(GN1_PLUGIN, "libgn1.so");
+  install(GN1_PLUGIN, "libgn1" PLUGIN_EXTENSION);
   CerrCapture capture;
   SynthesisStrategies::initStrategies();
   EXPECT_EQ(names(), (std::vector<std::string>{"GN1", "SIMPLE"}));
@@ -89,8 +90,8 @@ TEST_F(SynthesisRegistry, PluginNameSortingFirstShiftsSimple) {
 }
 
 TEST_F(SynthesisRegistry, PluginWithoutFactoryIsReportedAndItsNameNeverAsked) {
-  const std::string path = install(PLUGIN_WITHOUT_FACTORY, "libno_factory.so");
-  install(GN1_PLUGIN, "libgn1.so");
+  const std::string path = install(PLUGIN_WITHOUT_FACTORY, "libno_factory" PLUGIN_EXTENSION);
+  install(GN1_PLUGIN, "libgn1" PLUGIN_EXTENSION);
   CerrCapture capture;
   SynthesisStrategies::initStrategies();
   EXPECT_EQ(capture.text(),

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PluginExtension.h"
 #include "strategies/trophic/InhibitoryIncreaser.h"
 #include "strategies/trophic/LiebigIncreaser.h"
 #include "strategies/trophic/LiebigIncreaserPenalty.h"
@@ -140,7 +141,7 @@ TEST_F(TrophicRegistry, UnregisteredNameHasNoIdentifier) {
 }
 
 TEST_F(TrophicRegistry, PluginNameSortingFirstShiftsEveryIdentifier) {
-  install(ADDITIVE_PLUGIN, "libadditive.so");
+  install(ADDITIVE_PLUGIN, "libadditive" PLUGIN_EXTENSION);
   CerrCapture capture;
   IncreasersCollection::initCollection();
   EXPECT_EQ(registeredNames(), withAdditive());
@@ -156,7 +157,7 @@ TEST_F(TrophicRegistry, PluginNameSortingFirstShiftsEveryIdentifier) {
 }
 
 TEST_F(TrophicRegistry, ReinitialisingReportsEveryPluginAsAlreadyAdded) {
-  install(ADDITIVE_PLUGIN, "libadditive.so");
+  install(ADDITIVE_PLUGIN, "libadditive" PLUGIN_EXTENSION);
   IncreasersCollection::initCollection();
   CerrCapture capture;
   IncreasersCollection::initCollection();
@@ -165,7 +166,10 @@ TEST_F(TrophicRegistry, ReinitialisingReportsEveryPluginAsAlreadyAdded) {
 }
 
 TEST_F(TrophicRegistry, PluginStaysRegisteredWhenItsFileIsRemoved) {
-  install(ADDITIVE_PLUGIN, "libadditive.so");
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows does not remove the file of a loaded library";
+#endif
+  install(ADDITIVE_PLUGIN, "libadditive" PLUGIN_EXTENSION);
   IncreasersCollection::initCollection();
   fs::remove_all(pluginFolder());
   IncreasersCollection::initCollection();
@@ -181,7 +185,7 @@ TEST_F(TrophicRegistry, OnlyTheExactSoExtensionIsLoaded) {
   CerrCapture capture;
   IncreasersCollection::initCollection();
   EXPECT_EQ(registeredNames(), kBuiltInNames);
-  install(ADDITIVE_PLUGIN, ".so");
+  install(ADDITIVE_PLUGIN, PLUGIN_EXTENSION);
   IncreasersCollection::initCollection();
   EXPECT_EQ(registeredNames(), withAdditive());
   EXPECT_EQ(capture.text(), "");
@@ -206,7 +210,7 @@ class FaultyTrophicPlugin : public TrophicRegistry,
 TEST_P(FaultyTrophicPlugin, IsReportedAndTheScanGoesOn) {
   const FaultyPlugin& plugin = GetParam();
   const std::string path = install(plugin.library, plugin.fileName);
-  install(ADDITIVE_PLUGIN, "libadditive.so");
+  install(ADDITIVE_PLUGIN, "libadditive" PLUGIN_EXTENSION);
   CerrCapture capture;
   IncreasersCollection::initCollection();
   EXPECT_EQ(capture.text(), plugin.report(path));
@@ -217,17 +221,18 @@ TEST_P(FaultyTrophicPlugin, IsReportedAndTheScanGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultyTrophicPlugin,
     ::testing::Values(
-        FaultyPlugin{"WithoutFactory", PLUGIN_WITHOUT_FACTORY, "libwithout_factory.so",
+        FaultyPlugin{"WithoutFactory", PLUGIN_WITHOUT_FACTORY,
+                     "libwithout_factory" PLUGIN_EXTENSION,
                      [](const std::string& path) {
                        return missingExport(
                            path,
                            "doesn't contain trophic strategy factory method (IncreaserFactory)");
                      }},
-        FaultyPlugin{"WithoutName", PLUGIN_WITHOUT_NAME, "libwithout_name.so",
+        FaultyPlugin{"WithoutName", PLUGIN_WITHOUT_NAME, "libwithout_name" PLUGIN_EXTENSION,
                      [](const std::string& path) {
                        return missingExport(path, "doesn't contain PluginName method (PluginName)");
                      }},
-        FaultyPlugin{"NamedLikeABuiltIn", PLUGIN_NAMED_LIEBIG, "libliebig.so",
+        FaultyPlugin{"NamedLikeABuiltIn", PLUGIN_NAMED_LIEBIG, "libliebig" PLUGIN_EXTENSION,
                      [](const std::string&) {
                        return std::string(
                            "The plugin is already added to the list of increasers:\tLIEBIG\n");
@@ -236,15 +241,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TrophicRegistry, LibraryThatCannotBeLoadedIsReportedWithTheLoaderReason) {
   fs::create_directories(pluginFolder());
-  std::ofstream(pluginFolder() / "notes.so") << "not a shared library\n";
-  install(ADDITIVE_PLUGIN, "libadditive.so");
+  std::ofstream(pluginFolder() / "notes" PLUGIN_EXTENSION) << "not a shared library\n";
+  install(ADDITIVE_PLUGIN, "libadditive" PLUGIN_EXTENSION);
   CerrCapture capture;
   IncreasersCollection::initCollection();
-  const std::string prefix = "Can't load library: " + (pluginFolder() / "notes.so").string() + "\t";
+  const std::string prefix =
+      "Can't load library: " + (pluginFolder() / "notes" PLUGIN_EXTENSION).string() + "\t";
   const std::string text = capture.text();
   ASSERT_GT(text.size(), prefix.size() + 1);
   EXPECT_EQ(text.substr(0, prefix.size()), prefix);
+#if defined(_WIN32)
+  // The system's text names the file where it has "%1".
+  EXPECT_NE(text.find("notes.dll", prefix.size()), std::string::npos) << text;
+#else
   EXPECT_NE(text.find("notes.so: "), std::string::npos) << text;
+#endif
   EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
   EXPECT_EQ(registeredNames(), withAdditive());
 }
