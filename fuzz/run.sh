@@ -11,13 +11,25 @@ install_missing_packages
 
 build="$ROOT/build-fuzz"
 CXX=clang++-14 cmake -S "$ROOT" -B "$build" -DMICROCOSM_FUZZ=ON -DMICROCOSM_BUILD_TESTS=OFF \
-  -DMICROCOSM_BUILD_JNI=OFF -DMICROCOSM_BUILD_PYTHON=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_script fuzz_lines >/dev/null
+  -DMICROCOSM_BUILD_JNI=OFF -DMICROCOSM_BUILD_PYTHON=OFF -DPython3_EXECUTABLE=/usr/bin/python3 \
+  >/dev/null
+targets=(fuzz_script fuzz_lines fuzz_result_files)
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" microcosm-cli >/dev/null
 
 # Seeds: every script of the examples and tests; for the line parser, each of their lines as a
-# block line (first byte 0) and as a command instruction (first byte 1).
+# block line (first byte 0) and as a command instruction (first byte 1); for the result-file
+# readers, the files of each example's run, joined by NUL bytes.
 seeds="$build/seeds"
-rm -rf "$seeds" && mkdir -p "$seeds/script" "$seeds/lines"
+rm -rf "$seeds" && mkdir -p "$seeds/script" "$seeds/lines" "$seeds/result_files"
+for script in "$ROOT"/examples/*.txt; do
+  run="$build/example-runs/$(basename "$script" .txt)" && mkdir -p "$run"
+  "$build/tools/microcosm" -C "$run" "$script" >/dev/null 2>&1 || true
+  for file in popSize.txt dump.substr.txt events.txt log.txt popCodes.txt spectra.pop0.txt \
+      spectra.pop1.txt; do
+    cat "$run/$file" 2>/dev/null || true
+    printf '\0'
+  done >"$seeds/result_files/$(basename "$script" .txt)"
+done
 find "$ROOT/examples" "$ROOT/tests" -name '*.txt' -print0 | while IFS= read -r -d '' script; do
   cp "$script" "$seeds/script/$(echo "$script" | md5sum | cut -c1-16)"
   n=0
@@ -29,16 +41,20 @@ find "$ROOT/examples" "$ROOT/tests" -name '*.txt' -print0 | while IFS= read -r -
 done
 
 status=0
-for target in fuzz_script fuzz_lines; do
+for target in "${targets[@]}"; do
   corpus="$build/corpus/$target" && mkdir -p "$corpus"
   rm -f "$build/$target-"*
   seed="$seeds/${target#fuzz_}"
   echo "== $target for $seconds s"
-  (cd "$build" && ASAN_OPTIONS=detect_leaks=1 "./fuzz/$target" -max_total_time="$seconds" \
+  # The embedded interpreter keeps its objects to the end: leaks are not looked for there.
+  leaks=1
+  if [ "$target" = fuzz_result_files ]; then leaks=0; fi
+  (cd "$build" && ASAN_OPTIONS=detect_leaks=$leaks MICROCOSM_PYTHON_SOURCE="$ROOT/python/microcosm" \
+      "./fuzz/$target" -max_total_time="$seconds" \
       -timeout=10 -rss_limit_mb=2048 -dict="$ROOT/fuzz/script.dict" -print_final_stats=1 \
       -artifact_prefix="$build/$target-" "$corpus" "$seed" 2>&1 |
     grep -E "^(#[0-9]+ *DONE|stat::|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)" ||
-    true) 
+    true)
   if ls "$build/$target-"* >/dev/null 2>&1; then
     echo "$target found a failing input: $(ls "$build/$target-"*)"
     status=1

@@ -1,6 +1,7 @@
 // microcosm: runs a simulation script and leaves its result files in a working directory.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -39,7 +40,9 @@ Results: popSize.txt, log.txt, popCodes.txt, events.txt, dump.txt, dump.substr.t
 spectra.pop<k>.txt per population, in the working directory.
 Example scripts are in the examples/ folder of the source tree.
 Exit status: 0 success; 1 the run failed or the script has no complete declaration section;
-3 a result file could not be written; 4 --strict and log.txt holds a warning.)";
+3 a result file could not be written; 4 --strict and log.txt holds a warning; 130 or 143
+after Ctrl-C (SIGINT) or SIGTERM: the run stops after its current iteration with every file
+complete up to it (a second Ctrl-C ends at once).)";
 
 const char* const kResultFiles[] = {"popSize.txt", "log.txt",         "popCodes.txt",
                                     "events.txt",  "dump.substr.txt", "dump.txt"};
@@ -153,6 +156,29 @@ int statusOf(const RunReport& report, bool strict) {
   return 0;
 }
 
+// The first SIGINT or SIGTERM asks the run to stop after its current iteration; a second one
+// ends the process at once.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void onStopSignal(int signal) {
+  if (stopSignal != 0) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  stopSignal = signal;
+  static const char kStopping[] =
+      "\nmicrocosm: stopping after the current iteration (Ctrl-C again to stop at once)\n";
+  // write() is safe in a signal handler; the message is best effort.
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
+}
+
+void stopOnSignals(MiraProcessor& run) {
+  std::signal(SIGINT, onStopSignal);
+  std::signal(SIGTERM, onStopSignal);
+  run.setInterruptFlag(&stopSignal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +219,7 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(directory);
   std::unique_ptr<MiraProcessorTextOut> run = quietlyConstructedProcessor();
   run->setOutputOptions(output);
+  stopOnSignals(*run);
   if (isatty(fileno(stderr))) {
     MiraProcessor& processor = *run;
     run->setProgressListener(
@@ -204,10 +231,15 @@ int main(int argc, char** argv) {
     // The report says why the run stopped; the processor has written its files.
   }
   const RunReport& report = run->getReport();
-  if (report.outcome != RunReport::Outcome::kCompleted) {
+  const bool interrupted = report.outcome == RunReport::Outcome::kInterrupted;
+  if (report.outcome != RunReport::Outcome::kCompleted && !interrupted) {
     std::cerr << "microcosm: " << report.describe() << logHint(report) << std::endl;
     return kRunFailed;
   }
   printSummary(*run, std::filesystem::current_path().string());
+  if (interrupted) {
+    std::cerr << "microcosm: " << report.describe() << std::endl;
+    return 128 + stopSignal;  // 130 for SIGINT, 143 for SIGTERM, as a shell reports them
+  }
   return statusOf(report, strict);
 }

@@ -5,10 +5,12 @@
     result.sizes          # population sizes per iteration (pandas DataFrame)
     result.plot("run.png")
 
-``run`` computes through libmicrocosm; ``load`` reads the result files of any earlier run.
+``run`` computes through libmicrocosm; ``load`` reads the result files of any earlier run;
+``load_sweep`` reads the summary of a microcosm-sweep folder and its runs on demand.
 """
 
 from ._load import load
 from ._run import Run, RunError, RunInProgressError, run
+from ._sweep import Sweep, load_sweep
 
-__all__ = ["Run", "RunError", "RunInProgressError", "load", "run"]
+__all__ = ["Run", "RunError", "RunInProgressError", "Sweep", "load", "load_sweep", "run"]

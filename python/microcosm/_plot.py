@@ -160,3 +160,27 @@ def _plot_population_spectra(axes, frame, norm, colour_map):
 def _has_positive(values):
     finite = values[np.isfinite(values)]
     return bool(finite.size) and bool((finite > 0).any())
+
+
+def plot_heatmap(grid, x, y, value, path=None):
+    """A heatmap of `grid` (rows: values of `y`, columns: values of `x`), each cell labelled."""
+    if path is not None and Path(path).suffix.lower() not in FORMATS:
+        raise ValueError(f"cannot save a plot as {str(path)!r}: use one of {', '.join(FORMATS)}")
+    with matplotlib.rc_context({"font.size": _FONT_SIZE}):
+        figure = Figure(figsize=(1.6 + 1.1 * max(len(grid.columns), 2),
+                                 1.4 + 0.7 * max(len(grid.index), 2)), layout="constrained")
+        axes = figure.subplots()
+        image = axes.imshow(grid.to_numpy(dtype=float), cmap="viridis", aspect="auto")
+        axes.set_xticks(range(len(grid.columns)), [str(c) for c in grid.columns])
+        axes.set_yticks(range(len(grid.index)), [str(r) for r in grid.index])
+        axes.set_xlabel(x)
+        axes.set_ylabel(y)
+        axes.set_title(f"{value} (mean over seeds)")
+        for row, column in np.ndindex(grid.shape):
+            cell = grid.iat[row, column]
+            if not np.isnan(cell):
+                axes.text(column, row, f"{cell:.3g}", ha="center", va="center", color="white")
+        figure.colorbar(image, ax=axes, label=value)
+        if path is not None:
+            figure.savefig(path, dpi=120)
+    return figure

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "control/AtomicFile.h"
 #include "control/EventProbability.h"
 #include "control/GeneticEvents.h"
 #include "control/NumberText.h"
@@ -102,6 +103,10 @@ void MiraProcessor::countLogWarnings() {
   }
 }
 
+void MiraProcessor::commit(AtomicFile& file, const std::string& name) {
+  if (!file.commit()) report.unwritableFiles.push_back(name);
+}
+
 void MiraProcessor::checkWritten(std::ofstream& file, const std::string& name) {
   file.flush();
   if (!file) report.unwritableFiles.push_back(name);
@@ -123,11 +128,12 @@ void MiraProcessor::runSections(std::size_t declareLine) {
   }
   seedRandomGenerator();
   iteration = 0;
-  for (; index < scriptLines.size() && !runStopped; ++index) {
+  for (; index < scriptLines.size() && !runStopped && !stopIfInterrupted(); ++index) {
     currentLine = static_cast<unsigned int>(index);
     parseScriptCalcLine(static_cast<unsigned int>(index));
   }
-  report.outcome = RunReport::Outcome::kCompleted;
+  report.outcome =
+      interrupted ? RunReport::Outcome::kInterrupted : RunReport::Outcome::kCompleted;
 }
 
 // Leaves `index` at the first command line; false when there is no END DECLARE, so no model
@@ -174,9 +180,9 @@ void MiraProcessor::seedRandomGenerator() const {
 }
 
 void MiraProcessor::writePopCodes() {
-  std::ofstream codes("popCodes.txt", std::ios::trunc);
-  populations.printPopCodes(codes);
-  checkWritten(codes, "popCodes.txt");
+  AtomicFile codes("popCodes.txt");
+  populations.printPopCodes(codes.stream());
+  commit(codes, "popCodes.txt");
 }
 
 void MiraProcessor::initialization() {
@@ -232,7 +238,7 @@ bool MiraProcessor::stateTablesFit() const {
 }
 
 void MiraProcessor::directProcess(int n) {
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && !stopIfInterrupted(); ++i) {
     iterateOnce();
     history.addPopulationsSizeStatistics(populations.getPopSizes());
     appendSubstrateDump(false);
@@ -265,6 +271,15 @@ void MiraProcessor::iterateOnce() {
   ++iteration;
 }
 
+bool MiraProcessor::stopIfInterrupted() {
+  if (interrupted) return true;
+  if (interruptFlag == nullptr || *interruptFlag == 0) return false;
+  interrupted = runStopped = true;
+  report.interruptedAt = iteration;
+  std::cerr << "The run was interrupted at iteration " << iteration << std::endl;
+  return true;
+}
+
 void MiraProcessor::reportProgress(long done, long asked) const {
   if (progressListener) progressListener(done, asked);
 }
@@ -285,7 +300,7 @@ void MiraProcessor::applyNsPatterns() {
 }
 
 void MiraProcessor::stochasticProcess(int n) {
-  for (int i = 0; i < n && !runStopped; ++i) {
+  for (int i = 0; i < n && !runStopped && !stopIfInterrupted(); ++i) {
     // The draw order is part of what a seed reproduces.
     const bool mutate =
         mutProbability != 0 && EventProbability::fires(mutProbability, StochasticUtils::draw(), false);
@@ -361,6 +376,7 @@ void MiraProcessor::resetRunState() {
   randomSeedGiven = false;
   report = RunReport();
   runStopped = false;
+  interrupted = false;
   keyAdvisor.clear();
   currentLine = 0;
 }

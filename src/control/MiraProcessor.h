@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "genetics/GeneType.h"
 #include "populations/PopulationSet.h"
 
+class AtomicFile;
 class PopulationDeclaration;
 class ScriptLine;
 
@@ -87,6 +89,11 @@ class MICROCOSM_EXPORT MiraProcessor {
   using ProgressListener = std::function<void(long done, long asked)>;
   void setProgressListener(ProgressListener listener) { progressListener = std::move(listener); }
 
+  // A flag the caller sets (for example from a signal handler) to stop the run after the
+  // iteration in progress: the files are completed up to that iteration, log.txt says so in its
+  // last line and the report's outcome is kInterrupted. Not owned; null for none.
+  void setInterruptFlag(const volatile std::sig_atomic_t* flag) { interruptFlag = flag; }
+
   // Substrate-set traits: 1 NS count, 2 SS count, 4 volume, 8 NS and 16 SS concentrations.
   void addSSetTrait(unsigned int trait);
   bool isSSetReady() const;
@@ -153,9 +160,14 @@ class MICROCOSM_EXPORT MiraProcessor {
   RunReport report;
   // Set to end the run after the current iteration: no further iteration or command runs.
   bool runStopped = false;
+  bool interrupted = false;
+  const volatile std::sig_atomic_t* interruptFlag = nullptr;
 
   // Notes `name` in the report when `file` failed to open or to take what was written to it.
   void checkWritten(std::ofstream& file, const std::string& name);
+  void commit(AtomicFile& file, const std::string& name);
+  // Stops the run when the caller's flag is set; true once the run is interrupted.
+  bool stopIfInterrupted();
 
   static constexpr unsigned int kNoPattern = 4294967295u;
 

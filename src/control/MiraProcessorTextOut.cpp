@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "control/NumberText.h"
+#include "control/AtomicFile.h"
 #include "control/Settings.h"
 #include "populations/PolymorphPopulation.h"
 
@@ -48,7 +49,7 @@ void MiraProcessorTextOut::initialization() {
 }
 
 void MiraProcessorTextOut::directProcess(int n) {
-  for (int i = 0; i < n && !runStopped; ++i) {
+  for (int i = 0; i < n && !runStopped && !stopIfInterrupted(); ++i) {
     iterateOnce();
     recordIteration();
     stopIfExtinct();
@@ -90,7 +91,8 @@ void MiraProcessorTextOut::noteNewPopulations() {
 
 void MiraProcessorTextOut::recordSubstrates(const std::string& line) {
   if (substrateFile.is_open()) {
-    substrateFile << line;
+    // Flushed with every line: a killed run keeps every completed iteration.
+    substrateFile << line << std::flush;
   } else {
     Settings::DUMP_SUBSTR.push_back(line);
   }
@@ -103,6 +105,7 @@ void MiraProcessorTextOut::recordSpectra() {
                 std::to_string(appearedAt[k]));
   }
   for (std::size_t k = 0; k < spectra.size(); ++k) spectra.append(k, spectraLine(k));
+  spectra.flush();
 }
 
 std::string MiraProcessorTextOut::spectraLine(std::size_t k) const {
@@ -156,20 +159,20 @@ void MiraProcessorTextOut::stopIfExtinct() {
 
 void MiraProcessorTextOut::writeResultFiles() {
   writeLastIteration();
-  std::ofstream dump("dump.txt", std::ios::trunc);
-  for (const std::string& text : Settings::DUMP) dump << text;
-  checkWritten(dump, "dump.txt");
+  AtomicFile dump("dump.txt");
+  for (const std::string& text : Settings::DUMP) dump.stream() << text;
+  commit(dump, "dump.txt");
   if (substrateFile.is_open()) {
     checkWritten(substrateFile, "dump.substr.txt");
     substrateFile.close();
   } else {
-    std::ofstream substrates("dump.substr.txt", std::ios::trunc);
-    for (const std::string& text : Settings::DUMP_SUBSTR) substrates << text;
-    checkWritten(substrates, "dump.substr.txt");
+    AtomicFile substrates("dump.substr.txt");
+    for (const std::string& text : Settings::DUMP_SUBSTR) substrates.stream() << text;
+    commit(substrates, "dump.substr.txt");
   }
-  std::ofstream events("events.txt", std::ios::trunc);
-  history.outEvents(events);
-  checkWritten(events, "events.txt");
+  AtomicFile events("events.txt");
+  history.outEvents(events.stream());
+  commit(events, "events.txt");
   spectra.flush();
   for (const std::string& name : spectra.unwritable()) report.unwritableFiles.push_back(name);
 }

@@ -15,10 +15,12 @@ struct RunReport {
     kNoDeclare,     // the script has no DECLARE line: nothing ran, no log.txt
     kNoEndDeclare,  // the declarations never end: no model, no command ran
     kFailed,        // an error ended the run at `failedLine`, for `failure`
+    kInterrupted,   // the caller stopped the run after iteration `interruptedAt`
   };
 
   Outcome outcome = Outcome::kNotRun;
   unsigned int failedLine = 0;
+  long interruptedAt = 0;
   std::string failure;
   bool logWritten = false;
   std::vector<std::string> unwritableFiles;
@@ -37,6 +39,8 @@ struct RunReport {
         return "the script has no DECLARE line, so nothing ran";
       case Outcome::kNoEndDeclare:
         return "the script has no END DECLARE line, so no model was built and no command ran";
+      case Outcome::kInterrupted:
+        return "the run was interrupted at iteration " + std::to_string(interruptedAt);
       case Outcome::kFailed:
         break;
     }

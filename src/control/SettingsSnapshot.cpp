@@ -1,9 +1,12 @@
 #include "control/SettingsSnapshot.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "control/Settings.h"
+#include "strategies/synthesis/SynthesisStrategies.h"
+#include "strategies/trophic/IncreasersCollection.h"
 #include "strategies/trophic/SemiInhibitoryIncreaser.h"
 
 // Every scalar member of Settings, listed once for capture and restore.
@@ -80,6 +83,12 @@ struct SettingsSnapshot::Values {
   Scalars scalars = Scalars::current();
   std::vector<std::string> dump = Settings::DUMP;
   std::vector<std::string> dumpSubstr = Settings::DUMP_SUBSTR;
+  std::map<std::string, IncreasersCollection::Factory> increasers =
+      IncreasersCollection::increasersMap;
+  bool increasersReady = IncreasersCollection::isInit;
+  std::map<std::string, SynthesisStrategies::Factory> strategies =
+      SynthesisStrategies::strategiesMap;
+  bool strategiesReady = SynthesisStrategies::isInit;
 };
 
 SettingsSnapshot::SettingsSnapshot() : values_(std::make_unique<Values>()) {}
@@ -90,10 +99,20 @@ void SettingsSnapshot::restore() const {
   values_->scalars.apply();
   Settings::DUMP = values_->dump;
   Settings::DUMP_SUBSTR = values_->dumpSubstr;
+  IncreasersCollection::increasersMap = values_->increasers;
+  IncreasersCollection::isInit = values_->increasersReady;
+  SynthesisStrategies::strategiesMap = values_->strategies;
+  SynthesisStrategies::isInit = values_->strategiesReady;
 }
 
 void SettingsSnapshot::restoreDefaults() {
   kDefaults.apply();
   Settings::DUMP.clear();
   Settings::DUMP_SUBSTR.clear();
+  // Empty registries fill again, with the plug-ins of the working folder, when the next
+  // processor is built.
+  IncreasersCollection::increasersMap.clear();
+  IncreasersCollection::isInit = false;
+  SynthesisStrategies::strategiesMap.clear();
+  SynthesisStrategies::isInit = false;
 }

@@ -4,11 +4,12 @@
 
 #include "MicrocosmExport.h"
 
-// The process-wide parameters (every member of Settings, numberOfCores and the counts of the
-// semi-inhibitory strategy) carry over from one run to the next in a process. A snapshot keeps
-// their values from its construction and puts them back when it ends, so that runs and tests
-// can be isolated from each other; restoreDefaults() gives them the values they have when the
-// library is loaded. Not synchronised: use it only while no run is in progress.
+// The process-wide state (every member of Settings, numberOfCores, the counts of the
+// semi-inhibitory strategy and both strategy registries) carries over from one run to the next
+// in a process. A snapshot keeps it from its construction and puts it back when it ends, so that
+// runs and tests can be isolated from each other; restoreDefaults() gives it the values it has
+// when the library is loaded (empty registries fill again when the next processor is built).
+// Not synchronised: use it only while no run is in progress.
 class MICROCOSM_EXPORT SettingsSnapshot {
  public:
   SettingsSnapshot();
@@ -18,7 +19,8 @@ class MICROCOSM_EXPORT SettingsSnapshot {
 
   // Puts the values of the construction back now (the destructor does it again).
   void restore() const;
-  // The values at library load: every parameter at its default, DUMP and DUMP_SUBSTR empty.
+  // The values at library load: every parameter at its default, DUMP, DUMP_SUBSTR and the
+  // registries empty.
   static void restoreDefaults();
 
  private:

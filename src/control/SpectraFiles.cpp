@@ -40,7 +40,11 @@ std::string SpectraFiles::nameOf(std::size_t k) { return "spectra.pop" + std::to
 
 void SpectraFiles::write(std::size_t k) {
   File& file = files[k];
-  std::ofstream out(nameOf(k), file.started ? std::ios::app : std::ios::trunc);
+  const std::ios::openmode mode = file.started ? std::ios::app : std::ios::trunc;
+  if (!file.open && k < kMaxOpenFiles) file.open = std::make_unique<std::ofstream>(nameOf(k), mode);
+  std::ofstream once;
+  if (!file.open) once.open(nameOf(k), mode);
+  std::ofstream& out = file.open ? *file.open : once;
   out << file.waiting;
   out.flush();
   if (!out) file.failed = true;

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <cstddef>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MicrocosmExport.h"
 
 // The spectra.pop<k>.txt files of a run in the working directory, written as the run goes: the
-// lines wait in memory until about a megabyte has gathered over all files, then each file gets
-// its lines appended. A run of any length thus holds a bounded amount of them.
+// lines wait in memory until the next flush (the processor flushes after every recorded
+// iteration, so that a killed run keeps every completed iteration) or until about a megabyte
+// has gathered. A run of any length thus holds a bounded amount of them. The first
+// kMaxOpenFiles files stay open between flushes; later ones are opened for each flush.
 class MICROCOSM_EXPORT SpectraFiles {
  public:
   // Forgets the files of an earlier run; their next writing starts each file anew.
@@ -23,10 +27,12 @@ class MICROCOSM_EXPORT SpectraFiles {
   std::vector<std::string> unwritable() const;
 
   static constexpr std::size_t FLUSH_BYTES = 1 << 20;
+  static constexpr std::size_t kMaxOpenFiles = 256;
 
  private:
   struct File {
     std::string waiting;
+    std::unique_ptr<std::ofstream> open;  // kept open between flushes
     bool started = false;
     bool failed = false;
   };

@@ -42,13 +42,7 @@ struct DiagnosticCase {
 
 void PrintTo(const DiagnosticCase& c, std::ostream* os) { *os << c.name; }
 
-class Diagnostic : public Run, public ::testing::WithParamInterface<DiagnosticCase> {
- protected:
-  void TearDown() override {
-    Settings::PENALTY_K = 1;
-    Settings::PENALTY_MAX_GENES = 1;
-  }
-};
+class Diagnostic : public Run, public ::testing::WithParamInterface<DiagnosticCase> {};
 
 TEST_P(Diagnostic, LeavesOneLineNamingTheScriptLine) {
   const DiagnosticCase& c = GetParam();

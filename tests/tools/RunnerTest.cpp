@@ -1,12 +1,20 @@
 // The runner as a user meets it: what it prints, and its exit statuses.
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -160,5 +168,120 @@ TEST_F(Runner, TakesItsOutputAndThreadOptions) {
     EXPECT_TRUE(contains(refused.err, bad[2] == 'e' ? "--every" : "--threads")) << refused.err;
   }
 }
+
+#if !defined(_WIN32)
+// Signals and posix_spawn are Unix's: the interruption tests run there.
+
+// A run long enough to be interrupted, started as a child process; stdout and stderr go to
+// files of the folder.
+class RunnerProcess : public Runner {
+ protected:
+  void start(const std::string& script) {
+    std::filesystem::remove("popSize.txt");
+    std::ofstream("script.txt") << script;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char* argv[] = {const_cast<char*>(RUNNER), const_cast<char*>("script.txt"), nullptr};
+    ASSERT_EQ(posix_spawn(&child, RUNNER, &files, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+  }
+
+  // Waits, on the folder's content, until `ready` holds (a minute at most); says whether it does.
+  template <typename Condition>
+  static bool waitFor(Condition ready) {
+    for (int polls = 0; polls < 60000 && !ready(); ++polls) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ready();
+  }
+  void waitForLines(const std::string& file, std::size_t lines) {
+    ASSERT_TRUE(waitFor([&] { return lineCount(file) >= lines; })) << file;
+  }
+  void waitForSizeLines(std::size_t lines) { waitForLines("popSize.txt", lines); }
+
+  int finish() {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  }
+
+  std::size_t lineCount(const std::string& file) const {
+    const std::string text = dir.read(file);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  }
+
+  // The iterations a spectra file records ("Iter N" lines).
+  std::size_t spectraIterations(const std::string& file) const {
+    std::istringstream lines(dir.read(file));
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line);) count += line.rfind("Iter ", 0) == 0;
+    return count;
+  }
+
+  std::string lastLine(const std::string& file) const {
+    std::string text = dir.read(file);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
+  }
+
+  pid_t child = 0;
+};
+
+const std::string kEndless =
+    kVessel + population(1, "LIEBIG", "0.5") + "END DECLARE\nITERATE = 2000000000\n";
+
+TEST_F(RunnerProcess, StopsAfterTheIterationInProgressOnSigintOrSigterm) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    start(kEndless);
+    waitForSizeLines(3);
+    kill(child, signal);
+    const int status = finish();
+    ASSERT_TRUE(WIFEXITED(status)) << signal;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    const std::size_t iterations = lineCount("popSize.txt") - 1;
+    EXPECT_EQ(lastLine("log.txt"),
+              "The run was interrupted at iteration " + std::to_string(iterations));
+    EXPECT_EQ(spectraIterations("spectra.pop0.txt"), iterations);
+    EXPECT_EQ(lineCount("dump.substr.txt"), iterations);
+    EXPECT_TRUE(dir.exists("events.txt"));
+    EXPECT_TRUE(contains(dir.read("err.txt"), "the run was interrupted at iteration "));
+  }
+}
+
+// The first Ctrl-C comes while an iteration is surely in progress (the plug-in waits in it), so
+// the run could only stop after it; the second ends the process at once.
+TEST_F(RunnerProcess, ASecondSigintEndsAtOnce) {
+  dir.install(WAITING_PLUGIN, "trophic", "libwaiting.so");
+  start(kVessel + population(1, "WAITING", "1") + "END DECLARE\nITERATE = 5\n");
+  ASSERT_TRUE(waitFor([&] { return dir.exists("waiting"); }));
+  kill(child, SIGINT);
+  // The runner says it stops after the iteration; the second Ctrl-C does not wait for that.
+  waitForLines("err.txt", 2);
+  kill(child, SIGINT);
+  const int status = finish();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+}
+
+// A killed run leaves no file that looks complete but is cut short: the files written at the
+// end are missing, those that grow hold whole lines of completed iterations.
+TEST_F(RunnerProcess, AKilledRunKeepsEveryCompletedIteration) {
+  start(kEndless);
+  waitForSizeLines(5);
+  kill(child, SIGKILL);
+  finish();
+  for (const char* file : {"events.txt", "dump.txt", "popCodes.txt"}) {
+    EXPECT_FALSE(dir.exists(file)) << file;
+  }
+  const std::size_t iterations = lineCount("popSize.txt") - 1;
+  EXPECT_EQ(dir.read("popSize.txt").back(), '\n');
+  EXPECT_EQ(dir.read("spectra.pop0.txt").back(), '\n');
+  EXPECT_GE(spectraIterations("spectra.pop0.txt") + 1, iterations);
+  EXPECT_GE(lineCount("dump.substr.txt") + 1, iterations);
+}
+
+#endif
 
 }  // namespace

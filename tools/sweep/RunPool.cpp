@@ -53,6 +53,13 @@ void waitForChildOrSignal() {
   nanosleep(&interval, nullptr);
 }
 
+// A runner stopped by a signal ends with 128 + the signal once it has completed its files.
+bool endedByStop(int status) {
+  if (WIFSIGNALED(status)) return true;
+  return WIFEXITED(status) &&
+         (WEXITSTATUS(status) == 128 + SIGTERM || WEXITSTATUS(status) == 128 + SIGINT);
+}
+
 }  // namespace
 
 void RunPool::run(const Next& next, const Start& start, const Finished& finished,
@@ -88,7 +95,7 @@ void RunPool::run(const Next& next, const Start& start, const Finished& finished
       const std::chrono::duration<double> seconds = Clock::now() - child->second.started;
       const std::size_t run = child->second.run;
       running.erase(child);
-      finished(run, status, seconds.count(), stoppedAt.has_value() && WIFSIGNALED(status));
+      finished(run, status, seconds.count(), stoppedAt.has_value() && endedByStop(status));
       continue;
     }
     if (pid < 0 && errno == ECHILD) {

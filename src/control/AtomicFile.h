@@ -1,0 +1,26 @@
+#pragma once
+
+#include <fstream>
+#include <string>
+
+// A result file written whole or not at all: the text goes to "<name>.part", which takes the
+// file's place only when commit() finds everything written, so that a process killed while
+// writing never leaves a file that looks complete but is cut short.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::string name);
+  // An uncommitted part file is removed.
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  std::ostream& stream() { return out_; }
+  // Puts the written text in the file's place; false when it could not be written or moved.
+  bool commit();
+
+ private:
+  std::string name_;
+  std::string part_;
+  std::ofstream out_;
+  bool committed_ = false;
+};
