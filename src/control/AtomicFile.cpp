@@ -1,6 +1,8 @@
 #include "control/AtomicFile.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 AtomicFile::AtomicFile(std::string name)
@@ -14,6 +16,9 @@ AtomicFile::~AtomicFile() {
 
 bool AtomicFile::commit() {
   out_.close();
-  committed_ = !out_.fail() && std::rename(part_.c_str(), name_.c_str()) == 0;
+  // std::filesystem::rename replaces an existing file on Windows too, where std::rename fails.
+  std::error_code failure;
+  if (!out_.fail()) std::filesystem::rename(part_, name_, failure);
+  committed_ = !out_.fail() && !failure;
   return committed_;
 }
