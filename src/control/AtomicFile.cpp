@@ -1,6 +1,8 @@
 #include "control/AtomicFile.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 AtomicFile::AtomicFile(std::string name)
@@ -12,8 +14,12 @@ AtomicFile::~AtomicFile() {
   std::remove(part_.c_str());
 }
 
+// std::filesystem::rename replaces an existing file on every platform (C's rename does not on
+// Windows).
 bool AtomicFile::commit() {
   out_.close();
-  committed_ = !out_.fail() && std::rename(part_.c_str(), name_.c_str()) == 0;
+  std::error_code error;
+  if (!out_.fail()) std::filesystem::rename(part_, name_, error);
+  committed_ = !out_.fail() && !error;
   return committed_;
 }
