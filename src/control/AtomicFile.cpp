@@ -14,11 +14,12 @@ AtomicFile::~AtomicFile() {
   std::remove(part_.c_str());
 }
 
+// std::filesystem::rename replaces an existing file on every platform (C's rename does not on
+// Windows).
 bool AtomicFile::commit() {
   out_.close();
-  // std::filesystem::rename replaces an existing file on Windows too, where std::rename fails.
-  std::error_code failure;
-  if (!out_.fail()) std::filesystem::rename(part_, name_, failure);
-  committed_ = !out_.fail() && !failure;
+  std::error_code error;
+  if (!out_.fail()) std::filesystem::rename(part_, name_, error);
+  committed_ = !out_.fail() && !error;
   return committed_;
 }
