@@ -12,9 +12,14 @@
 
 namespace {
 
+// What glibc's streams write. The Windows C library writes a negative NaN as "nan"; NumberText
+// keeps the sign, so that result files are the same on both platforms.
 std::string streamed(double value) {
   std::ostringstream text;
   text << value;
+#if defined(_WIN32)
+  if (std::isnan(value) && std::signbit(value)) return "-" + text.str();
+#endif
   return text.str();
 }
 
