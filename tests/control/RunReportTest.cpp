@@ -75,7 +75,6 @@ TEST(ReusedProcessor, GivesWhatAFreshProcessorGives) {
   EXPECT_EQ(reused->getHistory().events, fresh->getHistory().events);
   EXPECT_EQ(reused->spectraFileCount(), fresh->spectraFileCount());
   EXPECT_EQ(reused->getIteration(), 3);
-  Settings::DUMP_SUBSTR.clear();
 }
 
 TEST(ReusedProcessor, StartsItsIterationCountAtZeroWithoutEndDeclare) {
@@ -85,7 +84,6 @@ TEST(ReusedProcessor, StartsItsIterationCountAtZeroWithoutEndDeclare) {
   ASSERT_EQ(processor->getIteration(), 3);
   processor->processScript({"DECLARE", "NONSPECIFIC = 1"});
   EXPECT_EQ(processor->getIteration(), 0);
-  Settings::DUMP_SUBSTR.clear();
 }
 
 TEST(RunReport, NamesEveryResultFileThatIsADirectory) {
@@ -99,7 +97,6 @@ TEST(RunReport, NamesEveryResultFileThatIsADirectory) {
             std::vector<std::string>({"popSize.txt", "events.txt", "spectra.pop0.txt"}));
   EXPECT_TRUE(processor->getReport().logWritten);
   EXPECT_EQ(processor->getHistory().popSizesLog.size(), 4u);  // the caller still gets its data
-  Settings::DUMP_SUBSTR.clear();
 }
 
 // A folder that takes no files: read-only for an ordinary user; for root, who may write anyway,
@@ -129,7 +126,6 @@ TEST(RunReport, NamesEveryFileOfAFolderThatTakesNone) {
             std::vector<std::string>({"popCodes.txt", "popSize.txt", "log.txt", "dump.txt",
                                       "dump.substr.txt", "events.txt", "spectra.pop0.txt"}));
   EXPECT_EQ(processor->getHistory().popSizesLog.size(), 4u);
-  Settings::DUMP_SUBSTR.clear();
 #endif
 }
 
@@ -146,7 +142,6 @@ TEST_F(Run, InfectedCellsOfAHostCodedLikeAPhageAreKept) {
   EXPECT_GT(set.populations[2]->size, 0);
   EXPECT_EQ(set.phages, std::vector<PolymorphPopulation*>({set.populations[1]}));
   EXPECT_EQ(processor->getHistory().popSizesLog.back().size(), 3u);
-  Settings::DUMP_SUBSTR.clear();
 }
 
 struct OutcomeCase {
@@ -169,7 +164,6 @@ TEST_P(Outcomes, SayWhyTheRunStopped) {
   }
   EXPECT_EQ(processor->getReport().outcome, GetParam().outcome);
   EXPECT_EQ(processor->getReport().failedLine, GetParam().failedLine);
-  Settings::DUMP_SUBSTR.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(
