@@ -1,4 +1,5 @@
 #include "control/CommandArguments.h"
+#include "control/RunLog.h"
 
 #include <algorithm>
 #include <iostream>
@@ -42,7 +43,7 @@ void CommandArguments::requirePresent(std::initializer_list<const char*> keys) {
 }
 
 void CommandArguments::warn(const std::string& text) const {
-  std::cerr << "Warning! Script line " << line_ << ": " << command_ << ": " << text << std::endl;
+  RunLog::warn("Warning! Script line ", line_, ": ", command_, ": ", text);
 }
 
 void CommandArguments::refuse(const std::string& reason) {

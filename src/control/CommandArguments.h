@@ -11,7 +11,8 @@
 // (upper-cased and trimmed, in order; a piece without ':' is its own key and value), or parts
 // split at other separators. Every warning names the script line and the command, as
 // "Warning! Script line N: COMMAND: ...". A refusal ends with "(command ignored)" and only the
-// first problem found is said, as the reason the whole command is ignored.
+// first problem found is said, as the reason the whole command is ignored. A value that is given
+// but cannot be read refuses the command: a misread value must never change the model.
 class CommandArguments {
  public:
   using Piece = std::pair<std::string, std::string>;
@@ -25,8 +26,8 @@ class CommandArguments {
   std::vector<std::string> values(std::initializer_list<const char*> keys) const;
   std::string last(const char* key) const;
 
-  // Reads `text` into `value`. A number that is not finite refuses the command; an unreadable one
-  // is said (naming `what`) and leaves `value` as it was. True when `value` was read.
+  // Reads `text` into `value`. A number that is not finite or cannot be read refuses the command
+  // (naming `what`) and leaves `value` as it was. True when `value` was read.
   template <typename Number>
   bool readNumber(const std::string& what, const std::string& text, Number& value) {
     if (ScriptNumber::isNonFinite(text)) {
@@ -34,11 +35,12 @@ class CommandArguments {
       return false;
     }
     if (parse(text, value)) return true;
-    if (!refused_) warn("cannot read " + what + " from \"" + trimmed(text) + "\"");
+    refuse("cannot read " + what + " from \"" + trimmed(text) + "\"");
     return false;
   }
-  // Every value of the keys, in order; true when one of them was read. The first key names the
-  // value in messages; the others are its aliases.
+  // Every value of the keys, in order; true when one of them was read, and a value that cannot
+  // be read refuses the command. The first key names the value in messages; the others are its
+  // aliases.
   template <typename Number>
   bool read(std::initializer_list<const char*> keys, Number& value) {
     bool readable = false;

@@ -7,11 +7,13 @@
 #include <iterator>
 #include <numeric>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include <boost/algorithm/string.hpp>
 
+#include "control/RunLog.h"
 #include "control/CommandArguments.h"
 #include "control/EventProbability.h"
 #include "control/MiraHistory.h"
@@ -239,6 +241,19 @@ GeneNumbers drawStretches(PopulationGenome& source, const GeneClassProbabilities
   return stretches;
 }
 
+// A number that names no population ends the run (as the model's own range errors do), with the
+// reason in the script's terms.
+PolymorphPopulation& populationNumbered(PopulationSet& populations, const char* command,
+                                        int number) {
+  const std::size_t count = populations.size();
+  if (number < 1 || static_cast<std::size_t>(number) > count) {
+    throw std::out_of_range(std::string(command) + ": there is no population " +
+                            std::to_string(number) + " (the community has " +
+                            std::to_string(count) + (count == 1 ? " population)" : " populations)"));
+  }
+  return *populations.getPopulation(number - 1);
+}
+
 // A COUNT is a share of the population: outside [0, 1] it would make concentrations negative.
 void refuseOutsideUnitInterval(CommandArguments& command, float count) {
   if (!(count >= 0 && count <= 1)) {
@@ -267,6 +282,7 @@ void GeneticEvents::mutationInstruction(const std::string& instruction) {
   command.require({"COUNT"}, count);
   refuseOutsideUnitInterval(command, count);
   if (command.refused()) return;
+  populationNumbered(populations_, "MUTATION", populationNumber);
   mutation(indexOf(populationNumber), geneTypeOf(command.last("GENE_TYPE")), subNum, from, to,
            count);
 }
@@ -290,8 +306,8 @@ void GeneticEvents::hgtInstruction(const std::string& instruction) {
   GeneNumbers genes = geneNumbers(command);
   const AlleleChoice allele = readAlleleChoice(command);
   if (command.refused()) return;
-  PolymorphPopulation& acceptor = *populations_.getPopulation(indexOf(acceptorNumber));
-  PolymorphPopulation& donor = *populations_.getPopulation(indexOf(donorNumber));
+  PolymorphPopulation& acceptor = populationNumbered(populations_, "HGT", acceptorNumber);
+  PolymorphPopulation& donor = populationNumbered(populations_, "HGT", donorNumber);
   if (!acceptorCanGiveGroup(command, populations_, acceptorNumber, size) ||
       !donorCarriesAll(command, donor.genome, donorNumber, genes)) {
     return;
@@ -315,10 +331,10 @@ void GeneticEvents::geneLossInstruction(const std::string& instruction) {
   // Compared as unsigned: a negative number names no population either.
   const unsigned int unsignedNumber = static_cast<unsigned int>(populationNumber);
   if (unsignedNumber > populations_.size()) {
-    std::cerr << "No population with such number: " << unsignedNumber << std::endl;
+    RunLog::warn("No population with such number: ", unsignedNumber);
     return;
   }
-  PolymorphPopulation& population = *populations_.getPopulation(populationNumber - 1);
+  PolymorphPopulation& population = populationNumbered(populations_, "GENE_LOSS", populationNumber);
   if (!keepsAGrowthGene(population.genome, genes)) {
     return command.refuse("population " + std::to_string(populationNumber) +
                           " would be left without N, S or P genes");

@@ -27,9 +27,10 @@ class MICROCOSM_EXPORT GeneticEvents {
 
   // Script commands; `instruction` is the text after "=". A command that cannot be carried out
   // as written (a required key missing, a value not finite, a group larger than its population,
-  // a gene the donor lacks) is refused with one warning on std::cerr and changes nothing. A
-  // population number outside the set throws std::out_of_range, except that GENE_LOSS reports a
-  // number above the set instead.
+  // a gene the donor lacks) is refused with one warning (RunLog) and changes nothing. A
+  // population number outside the set throws std::out_of_range ("MUTATION: there is no
+  // population 9 (the community has 2 populations)"), except that GENE_LOSS reports a number
+  // above the set instead.
   void mutationInstruction(const std::string& instruction);
   void hgtInstruction(const std::string& instruction);
   void geneLossInstruction(const std::string& instruction);

@@ -1,4 +1,5 @@
 #include "control/KeyAdvisor.h"
+#include "control/RunLog.h"
 
 #include <algorithm>
 #include <iostream>
@@ -47,8 +48,7 @@ std::string KeyAdvisor::closest(const std::string& key, const std::vector<std::s
 void KeyAdvisor::warnUnknown(unsigned int index, const std::string& key, const char* kind,
                              const std::vector<std::string>& known) {
   if (!reported_.insert(key).second) return;
-  std::cerr << "Warning! Script line " << index << ": unknown " << kind << " " << key;
   const std::string hint = closest(key, known);
-  if (!hint.empty()) std::cerr << " (did you mean " << hint << "?)";
-  std::cerr << " (line ignored)" << std::endl;
+  RunLog::warn("Warning! Script line ", index, ": unknown ", kind, " ", key,
+               hint.empty() ? "" : " (did you mean " + hint + "?)", " (line ignored)");
 }

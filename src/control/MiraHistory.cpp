@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "control/RunLog.h"
 #include "control/NumberText.h"
 
 void MiraHistory::addPopulationsSizeStatistics(const std::vector<double>& sizes) {
@@ -19,8 +20,8 @@ std::string MiraHistory::sizesLine(const std::vector<double>& sizes) {
 
 void MiraHistory::addPopulationsSizeStatistics(const std::vector<double>& sizes, bool writeLine) {
   if (sizes.size() < popSizeSeries.size()) {
-    std::cerr << "Warning! " << sizes.size() << " population sizes recorded for "
-              << popSizeSeries.size() << " populations (recording ignored)" << std::endl;
+    RunLog::warn("Warning! " + std::to_string(sizes.size()) + " population sizes recorded for " +
+                 std::to_string(popSizeSeries.size()) + " populations (recording ignored)");
     return;
   }
   if (writeLine) std::cout << sizesLine(sizes) << std::endl;
@@ -45,7 +46,7 @@ void MiraHistory::addSpecificSubstratesStatistics(const std::vector<float>& conc
 
 void MiraHistory::addEvent(std::string text, long iteration) {
   events.push_back("Iter " + std::to_string(iteration) + ":\t" + text);
-  std::cerr << events.back() << std::endl;
+  RunLog::note(events.back());
 }
 
 void MiraHistory::outEvents(std::ostream& os) const {

@@ -14,6 +14,7 @@
 #include "control/EventProbability.h"
 #include "control/GeneticEvents.h"
 #include "control/NumberText.h"
+#include "control/RunLog.h"
 #include "control/ScriptLine.h"
 #include "control/Settings.h"
 #include "control/StreamRedirection.h"
@@ -29,78 +30,117 @@ MiraProcessor::MiraProcessor(Table* capturedNS, Table* capturedSS, Table* synthe
   initRegistries();
 }
 
-// Every processor rescans the plug-in folders of the working directory it starts in.
+// Every processor rescans the plug-in folders of the working directory it starts in. What the
+// scan reports reaches the caller's error stream now and every run's log later.
 void MiraProcessor::initRegistries() {
-  IncreasersCollection::initCollection();
-  SynthesisStrategies::initStrategies();
-  std::cerr << "CONSTR" << std::endl;
+  {
+    RunLog::Binding scan(pluginProblems, std::cerr);
+    IncreasersCollection::initCollection();
+    SynthesisStrategies::initStrategies();
+  }
+  RunLog::note("CONSTR");
 }
 
 void MiraProcessor::processFileScript(std::string path) {
   scriptLines.clear();
+  fileLineNumbers.clear();
   std::ifstream in(path);
-  if (!in) std::cerr << "Script error: cannot open the script file \"" << path << "\"" << std::endl;
+  if (!in) RunLog::warn("Script error: cannot open the script file \"" + path + "\"");
   std::string line;
-  while (std::getline(in, line)) {
+  for (unsigned int number = 1; std::getline(in, line); ++number) {
     // Scripts written on Windows end their lines with CR LF.
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() >= 3) scriptLines.push_back(line);
+    if (line.size() < 3) continue;
+    scriptLines.push_back(line);
+    fileLineNumbers.push_back(number);
   }
   processScript();
+  fileLineNumbers.clear();
 }
 
 void MiraProcessor::processScript(const std::vector<std::string>& lines) {
   scriptLines = lines;
+  fileLineNumbers.clear();
   processScript();
 }
 
+unsigned int MiraProcessor::editorLine(std::size_t index) const {
+  if (index < fileLineNumbers.size()) return fileLineNumbers[index];
+  return static_cast<unsigned int>(index + 1);
+}
+
+namespace {
+
+// Sends whatever is written to the standard streams nowhere while it lives.
+class DiscardedOutput {
+ public:
+  DiscardedOutput()
+      : output_(std::cout.rdbuf(&nowhere_)),
+        error_(std::cerr.rdbuf(&nowhere_)),
+        outputState_(std::cout.rdstate()),
+        errorState_(std::cerr.rdstate()) {}
+  ~DiscardedOutput() {
+    std::cout.rdbuf(output_);
+    std::cerr.rdbuf(error_);
+    std::cout.clear(outputState_);
+    std::cerr.clear(errorState_);
+  }
+  DiscardedOutput(const DiscardedOutput&) = delete;
+  DiscardedOutput& operator=(const DiscardedOutput&) = delete;
+
+ private:
+  struct Nowhere : std::streambuf {
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+  };
+  Nowhere nowhere_;
+  std::streambuf* output_;
+  std::streambuf* error_;
+  std::ios::iostate outputState_;
+  std::ios::iostate errorState_;
+};
+
+}  // namespace
+
 void MiraProcessor::processScript() {
   resetRunState();
+  RunLog::Binding log(report.problems, std::cerr);
   const std::size_t declareLine = findStructuralLine("DECLARE", 0);
   if (declareLine == scriptLines.size()) {
-    std::cerr << "Script error: no DECLARE line in the script" << std::endl;
+    RunLog::warn("Script error: no DECLARE line in the script");
     report.outcome = RunReport::Outcome::kNoDeclare;
+    report.warnings = report.problems.size();
     return;
   }
   std::exception_ptr failure;
-  {
+  if (checkOnly) {
+    DiscardedOutput nothingWritten;
+    failure = runGuarded(declareLine);
+  } else {
     StreamRedirection redirection("popSize.txt", "log.txt");
-    try {
-      runSections(declareLine);
-    } catch (const std::exception& error) {
-      failure = std::current_exception();
-      reportFailure(error.what());
-    } catch (...) {
-      failure = std::current_exception();
-      reportFailure("an exception that is not a standard exception (for example from a plug-in)");
-    }
+    failure = runGuarded(declareLine);
     writePopCodes();
     report.logWritten = redirection.errorWritten();
     if (!redirection.outputWritten()) report.unwritableFiles.push_back("popSize.txt");
     if (!report.logWritten) report.unwritableFiles.push_back("log.txt");
   }
-  if (report.logWritten) countLogWarnings();
+  report.warnings = report.problems.size();
   if (failure) std::rethrow_exception(failure);
 }
 
-// Lines of log.txt that report a problem rather than an event, the seed or a trace: ours start
-// with "Warning!", "Error" or "Script error"; the others are the fixed texts of refused lines,
-// commands and populations.
-void MiraProcessor::countLogWarnings() {
-  static const char* const kProblemStarts[] = {
-      "Warning!", "Error", "Script error", "Wrong ", "Bad ", "Can't initialize population",
-      "Can't add a population", "Can't load library", "No such increaser",
-      "No population with such number"};
-  std::ifstream log("log.txt");
-  std::string line;
-  while (std::getline(log, line)) {
-    for (const char* start : kProblemStarts) {
-      if (line.rfind(start, 0) == 0) {
-        ++report.warnings;
-        break;
-      }
-    }
+// The run's sections, with the error that ends them reported in the log and handed back.
+std::exception_ptr MiraProcessor::runGuarded(std::size_t declareLine) {
+  for (const std::string& problem : pluginProblems) RunLog::warn(problem);
+  try {
+    runSections(declareLine);
+  } catch (const std::exception& error) {
+    reportFailure(error.what());
+    return std::current_exception();
+  } catch (...) {
+    reportFailure("an exception that is not a standard exception (for example from a plug-in)");
+    return std::current_exception();
   }
+  return nullptr;
 }
 
 void MiraProcessor::commit(AtomicFile& file, const std::string& name) {
@@ -114,10 +154,10 @@ void MiraProcessor::checkWritten(std::ofstream& file, const std::string& name) {
 
 void MiraProcessor::reportFailure(const std::string& what) {
   report.outcome = RunReport::Outcome::kFailed;
-  report.failedLine = currentLine;
+  report.failedLine = editorLine(currentLine);
   report.failure = what;
-  std::cerr << "Error! The run stopped at script line " << currentLine << " (iteration "
-            << iteration << "): " << what << std::endl;
+  RunLog::warn("Error! The run stopped at script line " + std::to_string(report.failedLine) +
+               " (iteration " + std::to_string(iteration) + "): " + what);
 }
 
 void MiraProcessor::runSections(std::size_t declareLine) {
@@ -128,12 +168,26 @@ void MiraProcessor::runSections(std::size_t declareLine) {
   }
   seedRandomGenerator();
   iteration = 0;
+  if (stopsOnWarning(0, index - 1)) return;
   for (; index < scriptLines.size() && !runStopped && !stopIfInterrupted(); ++index) {
     currentLine = static_cast<unsigned int>(index);
+    const std::size_t problemsBefore = report.problems.size();
     parseScriptCalcLine(static_cast<unsigned int>(index));
+    if (stopsOnWarning(problemsBefore, index)) return;
   }
   report.outcome =
       interrupted ? RunReport::Outcome::kInterrupted : RunReport::Outcome::kCompleted;
+}
+
+// In strict mode, a warning since `problemsBefore` stops the run after script line `index`.
+bool MiraProcessor::stopsOnWarning(std::size_t problemsBefore, std::size_t index) {
+  if (!stopOnWarning || report.problems.size() == problemsBefore) return false;
+  runStopped = true;
+  report.outcome = RunReport::Outcome::kStoppedOnWarning;
+  report.failedLine = editorLine(index);
+  RunLog::note("The run stops after script line " + std::to_string(report.failedLine) +
+               ", which produced a warning (strict mode)");
+  return true;
 }
 
 // Leaves `index` at the first command line; false when there is no END DECLARE, so no model
@@ -161,13 +215,13 @@ void MiraProcessor::reportSubstratesUndefined() const {
   static const std::pair<unsigned int, const char*> kTraitKeys[] = {
       {1, "NONSPECIFIC"}, {2, "SPECIFIC"}, {4, "VOLUME"}, {8, "SUBSTRATES_NS"},
       {16, "SUBSTRATES_SS"}};
-  std::cerr << "Warning! Script line " << currentLine
-            << ": the substrate set is undefined at END DECLARE, so no population was created;"
-               " missing:";
+  std::string text = "Warning! Script line " + std::to_string(editorLine(currentLine)) +
+                     ": the substrate set is undefined at END DECLARE, so no population was "
+                     "created; missing:";
   for (const auto& [trait, key] : kTraitKeys) {
-    if ((sSetTraits & trait) == 0) std::cerr << " " << key;
+    if ((sSetTraits & trait) == 0) text += std::string(" ") + key;
   }
-  std::cerr << std::endl;
+  RunLog::warn(text);
 }
 
 // Seeded once per run, so that the random events of a run form one sequence that its seed,
@@ -176,7 +230,7 @@ void MiraProcessor::seedRandomGenerator() const {
   const unsigned int seed =
       randomSeedGiven ? randomSeed : static_cast<unsigned int>(std::time(nullptr));
   StochasticUtils::seed(seed);
-  std::cerr << "Random seed: " << seed << std::endl;
+  RunLog::note("Random seed: " + std::to_string(seed));
 }
 
 void MiraProcessor::writePopCodes() {
@@ -204,9 +258,9 @@ void MiraProcessor::initialization() {
 void MiraProcessor::assignStateTables() {
   if (capturedNSTable == nullptr || populations.size() == 0) return;
   if (!stateTablesFit()) {
-    std::cerr << "Warning! The initial state tables do not match the " << populations.size()
-              << " declared populations and their substrates (populations keep their own state)"
-              << std::endl;
+    RunLog::warn("Warning! The initial state tables do not match the " +
+                 std::to_string(populations.size()) +
+                 " declared populations and their substrates (populations keep their own state)");
     return;
   }
   for (std::size_t i = 0; i < populations.size(); ++i) {
@@ -276,7 +330,7 @@ bool MiraProcessor::stopIfInterrupted() {
   if (interruptFlag == nullptr || *interruptFlag == 0) return false;
   interrupted = runStopped = true;
   report.interruptedAt = iteration;
-  std::cerr << "The run was interrupted at iteration " << iteration << std::endl;
+  RunLog::note("The run was interrupted at iteration " + std::to_string(iteration));
   return true;
 }
 
@@ -347,7 +401,7 @@ void MiraProcessor::generateStochasticGeneLoss() {
 }
 
 GeneticEvents MiraProcessor::geneticEvents() {
-  return GeneticEvents(populations, history, iteration, currentLine);
+  return GeneticEvents(populations, history, iteration, editorLine(currentLine));
 }
 
 PopulationSet MiraProcessor::getPopulationSet() const { return populations; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -24,8 +25,10 @@ class ScriptLine;
 // Drives one simulation run: reads a script, builds the model from its declaration section and
 // executes its commands in order. While a script runs, the standard output stream goes to
 // popSize.txt and the standard error stream to log.txt in the working directory. Problems in
-// script lines are reported there (naming the zero-based index of the line in the script) and
-// the line is skipped; the run goes on. An error that ends the run (std::out_of_range from a bad
+// script lines are reported there through RunLog, naming the line as an editor numbers it
+// (first line 1, every line of the file counted), and the line is skipped; the run goes on. The
+// fixed messages "Wrong number of a population (phage) at line: " name the zero-based index of
+// the line among the lines kept. An error that ends the run (std::out_of_range from a bad
 // index, an exception from a plug-in) is written to log.txt as one line, the streams are
 // restored and the files closed, and the exception reaches the caller. One script runs at a time
 // per process: Settings and the standard streams are shared.
@@ -94,6 +97,17 @@ class MICROCOSM_EXPORT MiraProcessor {
   // last line and the report's outcome is kInterrupted. Not owned; null for none.
   void setInterruptFlag(const volatile std::sig_atomic_t* flag) { interruptFlag = flag; }
 
+  // Strict runs stop at the first warning: after the declaration section (before any iteration)
+  // or after the command that produced it; the files are completed up to there and the report's
+  // outcome is kStoppedOnWarning.
+  void setStopOnWarning(bool stop) { stopOnWarning = stop; }
+  // A check reads the declarations and runs every command but the iterations: nothing is
+  // iterated, no file is written, and the report lists the problem lines a run would write.
+  void setCheckOnly(bool check) { checkOnly = check; }
+  // The line number an editor shows for script line `index` (the first line is 1; lines the
+  // file reading dropped count too).
+  unsigned int editorLine(std::size_t index) const;
+
   // Substrate-set traits: 1 NS count, 2 SS count, 4 volume, 8 NS and 16 SS concentrations.
   void addSSetTrait(unsigned int trait);
   bool isSSetReady() const;
@@ -148,6 +162,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   std::vector<unsigned int> nsPatternStart;
   std::vector<int> nsPatternPeriod;
   std::vector<std::string> scriptLines;
+  // The editor's line number of every script line, when the lines came from a file.
+  std::vector<unsigned int> fileLineNumbers;
   Table* capturedNSTable = nullptr;
   Table* capturedSSTable = nullptr;
   Table* synthesizedTable = nullptr;
@@ -162,6 +178,11 @@ class MICROCOSM_EXPORT MiraProcessor {
   bool runStopped = false;
   bool interrupted = false;
   const volatile std::sig_atomic_t* interruptFlag = nullptr;
+  bool stopOnWarning = false;
+  bool checkOnly = false;
+  // Problems of the plug-in scan at construction, before any log was open; every run of this
+  // processor writes them first.
+  std::vector<std::string> pluginProblems;
 
   // Notes `name` in the report when `file` failed to open or to take what was written to it.
   void checkWritten(std::ofstream& file, const std::string& name);
@@ -178,11 +199,12 @@ class MICROCOSM_EXPORT MiraProcessor {
   KeyAdvisor keyAdvisor;
   unsigned int currentLine = 0;  // the script line being run, which messages name
 
-  static void initRegistries();
+  void initRegistries();
   // Everything but the caller's tables and listener belongs to one script.
   void resetRunState();
   void reportSubstratesUndefined() const;
-  void countLogWarnings();
+  std::exception_ptr runGuarded(std::size_t declareLine);
+  bool stopsOnWarning(std::size_t problemsBefore, std::size_t index);
   std::size_t findStructuralLine(const std::string& words, std::size_t from) const;
   void runSections(std::size_t declareLine);
   void seedRandomGenerator() const;
@@ -194,8 +216,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   GeneticEvents geneticEvents();
   void reportFailure(const std::string& what);
   bool readBlock(PopulationDeclaration& block, unsigned int& index, bool phage);
-  void reportSameGeneSet(const PopulationGenome& genome, unsigned int blockLine,
-                         const std::string& number);
+  int unknownStrategyKin(const PopulationGenomeID& code) const;
+  void reportSameGeneSet(int existingIndex, unsigned int blockLine, const std::string& number);
   static void warnUnknownStrategy(unsigned int line, const std::string& number, const char* kind,
                                   const std::string& name, const std::vector<std::string>& known);
   void writePopCodes();

@@ -9,6 +9,7 @@
 
 #include <boost/algorithm/string.hpp>
 
+#include "control/RunLog.h"
 #include "control/CommandArguments.h"
 #include "control/GeneticEvents.h"
 #include "control/ScriptCommand.h"
@@ -25,10 +26,11 @@ void MiraProcessor::parseScriptCalcLine(unsigned int index) {
   if (line.key.empty() || line.isComment()) return;
   ScriptCommand::Kind command = ScriptCommand::fromKey(line.key);
   if (command == ScriptCommand::UNKNOWN) {
-    return keyAdvisor.warnUnknown(index, line.key, "command", ScriptCommand::keys());
+    return keyAdvisor.warnUnknown(editorLine(index), line.key, "command", ScriptCommand::keys());
   }
   if (command == ScriptCommand::SET_MPS) return;
-  if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
+  if (!line.hasValue) return ScriptLine::warnNoValue(editorLine(index), line.key);
+  if (line.valueHoldsEquals) return ScriptLine::warnUnreadable(editorLine(index), line.key, line.value);
   int count = 0;
   switch (command) {
     case ScriptCommand::ITERATE:
@@ -65,7 +67,7 @@ void MiraProcessor::parseScriptCalcLine(unsigned int index) {
 
 bool MiraProcessor::readIterationCount(const ScriptLine& line, unsigned int index, int& count) {
   if (ScriptNumber::readInt(line.value, count)) return true;
-  ScriptLine::warnUnreadable(index, line.key, line.value);
+  ScriptLine::warnUnreadable(editorLine(index), line.key, line.value);
   return false;
 }
 
@@ -96,27 +98,39 @@ bool readSubstrateNumber(CommandArguments& command, const std::string& text, int
   return false;
 }
 
+// Concentrations and sizes below 0 have no meaning in the model: the command is refused.
+bool refuseNegative(CommandArguments& command, const std::string& what, double value) {
+  if (value >= 0) return false;
+  std::ostringstream text;
+  text << what << " " << value << " is below 0";
+  command.refuse(text.str());
+  return true;
+}
+
 // Buffer kinds are compared without blanks and case: " n" names the nonspecific substrates.
 std::string bufferKind(const std::string& text) { return boost::to_upper_copy(boost::trim_copy(text)); }
 
 }  // namespace
 
 void MiraProcessor::setNonSpecificInflow(const std::string& value) {
-  CommandArguments command("SET_NS", currentLine, value);
+  CommandArguments command("SET_NS", editorLine(currentLine), value);
   const std::vector<std::string> parts = command.split(":");
   if (parts.size() != 2) {
-    std::cerr << "Wrong number of arguments in command SET_NSSC: " << parts.size() << std::endl;
+    RunLog::warn("Wrong number of arguments in command SET_NSSC: ", parts.size());
     return;
   }
   int substrate = 1;
   if (!readSubstrateNumber(command, parts[0], substrate)) return;
-  if (substrate < 1 || substrate > environment->substrates.nsNumber) {
-    std::cerr << "Warning! No such nonspecific substrate: " << substrate;
-    return;
+  const int substrates = environment->substrates.nsNumber;
+  if (substrate < 1 || substrate > substrates) {
+    return command.refuse("there is no nonspecific substrate " + std::to_string(substrate) +
+                          " (the vessel has " + std::to_string(substrates) + ")");
   }
   float concentration = 0;
-  command.readNumber("the concentration", parts[1], concentration);
-  if (command.refused()) return;
+  if (!command.readNumber("the concentration", parts[1], concentration) ||
+      refuseNegative(command, "the concentration", concentration)) {
+    return;
+  }
   float& inflow = environment->inflowNS.at(substrate - 1);
   const float old = inflow;
   inflow = concentration;
@@ -136,7 +150,7 @@ void MiraProcessor::clearNsPattern(std::size_t substrate) {
 
 // A flow is the share of the volume renewed per iteration.
 void MiraProcessor::setFlow(const std::string& value) {
-  CommandArguments command("SET_FLOW", currentLine, value);
+  CommandArguments command("SET_FLOW", editorLine(currentLine), value);
   const float old = environment->flow;
   float newFlow = 0;
   if (ScriptNumber::isNonFinite(value)) return command.refuse("\"" + boost::trim_copy(value) + "\" is not a finite number");
@@ -154,25 +168,27 @@ void MiraProcessor::setFlow(const std::string& value) {
 }
 
 void MiraProcessor::bufferOn(const std::string& value) {
-  CommandArguments command("BUFFER_ON", currentLine, value);
+  CommandArguments command("BUFFER_ON", editorLine(currentLine), value);
   const std::vector<std::string> parts = command.split(":");
   if (parts.size() != 3) {
-    std::cerr << "Wrong number of arguments in command BUFFER_ON: " << parts.size() << std::endl;
+    RunLog::warn("Wrong number of arguments in command BUFFER_ON: ", parts.size());
     return;
   }
   float concentration = 0;
-  command.readNumber("the concentration", parts[2], concentration);
-  if (command.refused()) return;
+  if (!command.readNumber("the concentration", parts[2], concentration) ||
+      refuseNegative(command, "the concentration", concentration)) {
+    return;
+  }
   int substrate = 1;
   if (!readSubstrateNumber(command, parts[1], substrate)) return;
   environment->setBuffer(bufferKind(parts[0]), substrate - 1, concentration);
 }
 
 void MiraProcessor::bufferOff(const std::string& value) {
-  CommandArguments command("BUFFER_OFF", currentLine, value);
+  CommandArguments command("BUFFER_OFF", editorLine(currentLine), value);
   const std::vector<std::string> parts = command.split(":");
   if (parts.size() != 2) {
-    std::cerr << "Wrong number of arguments in command BUFFER_OFF: " << parts.size() << std::endl;
+    RunLog::warn("Wrong number of arguments in command BUFFER_OFF: ", parts.size());
     return;
   }
   int substrate = 1;
@@ -181,12 +197,11 @@ void MiraProcessor::bufferOff(const std::string& value) {
 }
 
 void MiraProcessor::parseNSPatternInstruction(std::string value) {
-  CommandArguments command("NS_PATTERN", currentLine, value);
+  CommandArguments command("NS_PATTERN", editorLine(currentLine), value);
   int substrate = -1;
   ScriptNumber::readInt(command.pieces().front().first, substrate);
   if (substrate < 1 || substrate > environment->substrates.nsNumber) {
-    std::cerr << "Error in NS_PATTERN instruction:" << " no such nonspecific substrate: "
-              << substrate << std::endl;
+    RunLog::warn("Error in NS_PATTERN instruction:", " no such nonspecific substrate: ", substrate);
     return;
   }
   std::vector<float> concentrations;
@@ -197,7 +212,10 @@ void MiraProcessor::parseNSPatternInstruction(std::string value) {
     boost::split(tokens, rest, boost::is_any_of(","), boost::token_compress_on);
     for (const std::string& token : tokens) {
       if (key == "CONCENTRATIONS") {
-        command.readNumber("a concentration", token, concentrations.emplace_back(0.0f));
+        float& concentration = concentrations.emplace_back(0.0f);
+        if (command.readNumber("a concentration", token, concentration)) {
+          refuseNegative(command, "a concentration", concentration);
+        }
       } else {
         command.readNumber("a duration", token, durations.emplace_back(0));
       }
@@ -205,9 +223,7 @@ void MiraProcessor::parseNSPatternInstruction(std::string value) {
   }
   if (command.refused()) return;
   if (concentrations.size() != durations.size()) {
-    std::cerr << "Error in NS_PATTERN instruction: "
-              << "concentrations and durations size differ: " << concentrations.size() << " and "
-              << durations.size() << std::endl;
+    RunLog::warn("Error in NS_PATTERN instruction: ", "concentrations and durations size differ: ", concentrations.size(), " and ", durations.size());
     return;
   }
   const bool negative =
@@ -237,14 +253,14 @@ void MiraProcessor::storeNsPattern(int substrate, const std::vector<float>& conc
 
 // Phage types are bits of the genome code, which holds 0 to 30.
 void MiraProcessor::parseAddPhageInstruction(std::string value) {
-  CommandArguments command("ADD_PHAGE", currentLine, value);
+  CommandArguments command("ADD_PHAGE", editorLine(currentLine), value);
   double size = 0;
   int type = 0;
   float virulence = 10.0f;
   command.read({"P_SIZE", "POP_SIZE"}, size);
   command.read({"TYPE"}, type);
   command.read({"VIRULENCE"}, virulence);
-  if (command.refused()) return;
+  if (command.refused() || refuseNegative(command, "P_SIZE", size)) return;
   if (type < 0 || type > 30) {
     return command.refuse("TYPE " + std::to_string(type) + " is outside 0 to 30");
   }
@@ -256,10 +272,10 @@ void MiraProcessor::parseAddPhageInstruction(std::string value) {
 }
 
 void MiraProcessor::setKolchShindXopt(const std::string& value) {
-  CommandArguments command("SET_KOLCH_SHIND_XOPT", currentLine, value);
+  CommandArguments command("SET_KOLCH_SHIND_XOPT", editorLine(currentLine), value);
   if (ScriptNumber::isNonFinite(value)) {
     return command.refuse("\"" + boost::trim_copy(value) + "\" is not a finite number");
   }
   ScriptNumber::readDouble(value, Settings::KOLCH_SHINDYAL_X0);
-  std::cerr << "SET_KOLCH_SHIND_XOPT = " << Settings::KOLCH_SHINDYAL_X0 << std::endl;
+  RunLog::note("SET_KOLCH_SHIND_XOPT = ", Settings::KOLCH_SHINDYAL_X0);
 }

@@ -4,10 +4,12 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <variant>
 
 #include <boost/algorithm/string.hpp>
 
+#include "control/RunLog.h"
 #include "control/PopulationDeclaration.h"
 #include "control/ScriptCommand.h"
 #include "control/ScriptLine.h"
@@ -88,15 +90,15 @@ Range allowedRange(const std::string& key) {
   return {-any, any};
 }
 
-void warnOutOfRange(unsigned int index, const std::string& key, const Range& range,
+void warnOutOfRange(unsigned int line, const std::string& key, const Range& range,
                     const std::string& value) {
-  std::cerr << "Warning! Script line " << index << ": " << key;
+  std::ostringstream bounds;
   if (range.lowExcluded) {
-    std::cerr << " must be greater than " << range.low;
+    bounds << " must be greater than " << range.low;
   } else {
-    std::cerr << " must lie between " << range.low << " and " << range.high;
+    bounds << " must lie between " << range.low << " and " << range.high;
   }
-  std::cerr << ", not " << value << " (ignored)" << std::endl;
+  RunLog::warn("Warning! Script line ", line, ": ", key, bounds.str(), ", not ", value, " (ignored)");
 }
 
 // Reads a value into a copy and stores it only when it lies in the range.
@@ -238,7 +240,8 @@ void MiraProcessor::parseScriptLine(unsigned int index) {
   if (line.key.empty() || line.isComment()) return;
   auto structural = structuralKeys().find(line.key);
   if (structural == structuralKeys().end()) return setScalarParameter(line, index);
-  if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
+  if (!line.hasValue) return ScriptLine::warnNoValue(editorLine(index), line.key);
+  if (line.valueHoldsEquals) return ScriptLine::warnUnreadable(editorLine(index), line.key, line.value);
   switch (structural->second) {
     case Declaration::NS_COUNT:
     case Declaration::SS_COUNT:
@@ -284,19 +287,18 @@ void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int inde
     const std::vector<std::string> blockKeys = PopulationDeclaration::keys();
     if (std::find(blockKeys.begin(), blockKeys.end(), line.key) != blockKeys.end()) return;
     if (ScriptCommand::fromKey(line.key) != ScriptCommand::UNKNOWN) {
-      std::cerr << "Warning! Script line " << index << ": " << line.key
-                << " is a command; commands run only after END DECLARE (line ignored)"
-                << std::endl;
+      RunLog::warn("Warning! Script line ", editorLine(index), ": ", line.key, " is a command; commands run only after END DECLARE (line ignored)");
       return;
     }
-    return keyAdvisor.warnUnknown(index, line.key, "key", declarationKeys());
+    return keyAdvisor.warnUnknown(editorLine(index), line.key, "key", declarationKeys());
   }
-  if (!line.hasValue) return ScriptLine::warnNoValue(index, line.key);
+  if (!line.hasValue) return ScriptLine::warnNoValue(editorLine(index), line.key);
+  if (line.valueHoldsEquals) return ScriptLine::warnUnreadable(editorLine(index), line.key, line.value);
   const Range range = allowedRange(line.key);
   bool inRange = true;
   const ParameterReader reader{this, line.value, range, inRange};
-  if (!std::visit(reader, target->second)) return ScriptLine::warnUnreadable(index, line.key, line.value);
-  if (!inRange) return warnOutOfRange(index, line.key, range, line.value);
+  if (!std::visit(reader, target->second)) return ScriptLine::warnUnreadable(editorLine(index), line.key, line.value);
+  if (!inRange) return warnOutOfRange(editorLine(index), line.key, range, line.value);
   if (line.key == "RANDOM_SEED") randomSeedGiven = true;
 }
 
@@ -305,11 +307,10 @@ void MiraProcessor::declareSubstrateCount(const ScriptLine& line, unsigned int i
   // An unreadable count keeps the old one, which then stands as given again.
   int count = nonspecific ? nsNumber : ssNumber;
   if (!ScriptNumber::readInt(line.value, count)) {
-    ScriptLine::warnUnreadable(index, line.key, line.value);
+    ScriptLine::warnUnreadable(editorLine(index), line.key, line.value);
   }
   if (count < 0 || count > kMaxSubstrates) {
-    std::cerr << "Warning! Script line " << index << ": " << line.key << " must be between 0 and "
-              << kMaxSubstrates << ", not " << count << " (line ignored)" << std::endl;
+    RunLog::warn("Warning! Script line ", editorLine(index), ": ", line.key, " must be between 0 and ", kMaxSubstrates, ", not ", count, " (line ignored)");
     return;
   }
   if (nonspecific) {
@@ -328,12 +329,11 @@ void MiraProcessor::declareVolume(const ScriptLine& line, unsigned int index) {
   // An unreadable volume keeps the old one, which then stands as given again.
   float read = volume;
   if (!ScriptNumber::readFloat(line.value, read)) {
-    ScriptLine::warnUnreadable(index, line.key, line.value);
+    ScriptLine::warnUnreadable(editorLine(index), line.key, line.value);
   }
   // Every concentration is divided by the volume.
   if (read < Settings::EPSYLON) {
-    std::cerr << "Warning! Script line " << index << ": " << line.key << " must be at least "
-              << Settings::EPSYLON << ", not " << read << " (line ignored)" << std::endl;
+    RunLog::warn("Warning! Script line ", editorLine(index), ": ", line.key, " must be at least ", Settings::EPSYLON, ", not ", read, " (line ignored)");
     return;
   }
   volume = read;
@@ -345,8 +345,7 @@ void MiraProcessor::declareConcentrations(const ScriptLine& line, unsigned int i
   bool specific = line.key == "SUBSTRATES_SS";
   unsigned int countTrait = specific ? kSsCountTrait : kNsCountTrait;
   if ((sSetTraits & countTrait) == 0) {
-    std::cerr << "Warning! Script line " << index << ": " << line.key << " comes before the "
-              << (specific ? "SPECIFIC" : "NONSPECIFIC") << " count (line ignored)" << std::endl;
+    RunLog::warn("Warning! Script line ", editorLine(index), ": ", line.key, " comes before the ", (specific ? "SPECIFIC" : "NONSPECIFIC"), " count (line ignored)");
     return;
   }
   if (specific) {
@@ -375,13 +374,11 @@ void MiraProcessor::readConcentrationList(const ScriptLine& line, unsigned int i
   }
   for (std::size_t i = 0; i < tokens.size() && i < target.size(); ++i) {
     if (!ScriptNumber::readFloat(tokens[i], target[i])) {
-      ScriptLine::warnUnreadable(index, line.key + " element " + std::to_string(i + 1), tokens[i]);
+      ScriptLine::warnUnreadable(editorLine(index), line.key + " element " + std::to_string(i + 1), tokens[i]);
     }
   }
   if (tokens.size() > target.size()) {
-    std::cerr << "Warning! Script line " << index << ": " << line.key << " lists "
-              << tokens.size() << " values for " << target.size()
-              << " substrates (the surplus values are ignored)" << std::endl;
+    RunLog::warn("Warning! Script line ", editorLine(index), ": ", line.key, " lists ", tokens.size(), " values for ", target.size(), " substrates (the surplus values are ignored)");
   }
 }
 
@@ -393,19 +390,19 @@ void MiraProcessor::rebuildSubstratesIfReady() {
 
 void MiraProcessor::declarePopulation(const ScriptLine& line, unsigned int index) {
   if (!isSSetReady()) {
-    std::cerr << "Can't initialize population while Substrates Set is undefined." << std::endl;
+    RunLog::warn("Can't initialize population while Substrates Set is undefined.");
     populationBeforeSubstrates = true;
     return;
   }
   unsigned int blockIndex = index + 1;
   if (isNextPopulationNumber(line.value)) return parseScriptPopLines(blockIndex);
-  std::cerr << "Wrong number of a population at line: " << index << std::endl;
+  RunLog::warn("Wrong number of a population at line: ", index);
 }
 
 void MiraProcessor::declarePhage(const ScriptLine& line, unsigned int index) {
   unsigned int blockIndex = index + 1;
   if (isNextPopulationNumber(line.value)) return parseScriptPhageLines(blockIndex);
-  std::cerr << "Wrong number of a population (phage) at line: " << index << std::endl;
+  RunLog::warn("Wrong number of a population (phage) at line: ", index);
 }
 
 // Cell and phage populations share one numbering, counted from 1; unreadable counts as -1.
@@ -417,7 +414,7 @@ bool MiraProcessor::isNextPopulationNumber(const std::string& value) const {
 
 void MiraProcessor::parseScriptPopLines(unsigned int& index) {
   const unsigned int blockLine = index - 1;
-  PopulationDeclaration block(substrates, false, blockLine);
+  PopulationDeclaration block(substrates, false, editorLine(blockLine));
   if (!readBlock(block, index, false)) return;
   const PopulationGenome genome = block.genome();
   const std::string number = "P" + std::to_string(populations.size() + 1);
@@ -425,10 +422,12 @@ void MiraProcessor::parseScriptPopLines(unsigned int& index) {
     report.refusedPopulations.push_back(number + " (no usable N, S or P gene)");
     return;
   }
+  const int kin = unknownStrategyKin(genome.genomeID);
+  if (kin >= 0) return reportSameGeneSet(kin, blockLine, number);
   const bool added = populations.addNewPopulation(
       genome, block.size, static_cast<float>(block.deathRate), block.cprod, block.cconsNsp,
       block.cconsSp, block.trophicName(), substrates);
-  if (!added) return reportSameGeneSet(genome, blockLine, number);
+  if (!added) return reportSameGeneSet(populations.indexByCode.at(genome.genomeID), blockLine, number);
   populations.populations.back()->setSynthesisStrategy(block.synthesisName());
   warnUnknownStrategy(block.trophicLine, number, "increaser", block.trophicName(),
                       namesOf(IncreasersCollection::increasersMap));
@@ -436,15 +435,28 @@ void MiraProcessor::parseScriptPopLines(unsigned int& index) {
                       namesOf(SynthesisStrategies::strategiesMap));
 }
 
+// Populations are told apart by their genes and strategies. A strategy name the registries do
+// not know names no strategy: it cannot set a population apart from one with the same genes.
+// The population of another code with the same genes, where one of the two names an unknown
+// strategy; -1 for none.
+int MiraProcessor::unknownStrategyKin(const PopulationGenomeID& code) const {
+  for (const auto& [existing, index] : populations.indexByCode) {
+    if (existing == code) continue;
+    PopulationGenomeID genesOnly = existing;
+    if (genesOnly.ts >= 0 && genesOnly.ss >= 0 && code.ts >= 0 && code.ss >= 0) continue;
+    genesOnly.ts = code.ts;
+    genesOnly.ss = code.ss;
+    if (genesOnly == code) return index;
+  }
+  return -1;
+}
+
 // Populations are told apart by their genome codes, which hold the genes but not the alleles.
-void MiraProcessor::reportSameGeneSet(const PopulationGenome& genome, unsigned int blockLine,
+void MiraProcessor::reportSameGeneSet(int existingIndex, unsigned int blockLine,
                                       const std::string& number) {
-  const std::string existing = "P" + std::to_string(populations.indexByCode.at(genome.genomeID) + 1);
-  std::cerr << "Warning! Script line " << blockLine << ": population " << number
-            << " has the same gene set as population " << existing
-            << " (populations are told apart by their genes, not their alleles) and was not "
-               "created"
-            << std::endl;
+  const std::string existing = "P" + std::to_string(existingIndex + 1);
+  RunLog::warn("Warning! Script line ", editorLine(blockLine), ": population ", number, " has the same gene set as population ", existing, " (populations are told apart by their genes, not their alleles) and was not "
+               "created");
   report.refusedPopulations.push_back(number + " (same gene set as " + existing + ")");
 }
 
@@ -453,21 +465,19 @@ void MiraProcessor::warnUnknownStrategy(unsigned int line, const std::string& nu
                                         const char* kind, const std::string& name,
                                         const std::vector<std::string>& known) {
   if (std::find(known.begin(), known.end(), name) != known.end()) return;
-  std::cerr << "Warning! Script line " << line << ": population " << number << " names the unknown "
-            << kind << " " << name << " (known: " << boost::join(known, ", ");
   const std::string hint = KeyAdvisor::closest(name, known);
-  if (!hint.empty()) std::cerr << "; did you mean " << hint << "?";
-  std::cerr << "), so its size stays as it is" << std::endl;
+  RunLog::warn("Warning! Script line ", line, ": population ", number, " names the unknown ", kind,
+               " ", name, " (known: ", boost::join(known, ", "),
+               hint.empty() ? "" : "; did you mean " + hint + "?", "), so its size stays as it is");
 }
 
 void MiraProcessor::parseScriptPhageLines(unsigned int& index) {
   const unsigned int blockLine = index - 1;
-  PopulationDeclaration block(substrates, true, blockLine);
+  PopulationDeclaration block(substrates, true, editorLine(blockLine));
   if (!readBlock(block, index, true)) return;
   // Infection and lysis read the phage's first gene.
   if (block.genes[GENE_V].empty()) {
-    std::cerr << "Warning! Script line " << blockLine
-              << ": the phage has no GENE_V gene (phage not created)" << std::endl;
+    RunLog::warn("Warning! Script line ", editorLine(blockLine), ": the phage has no GENE_V gene (phage not created)");
     return;
   }
   populations.addPhagePopulation(block.genes[GENE_V], block.size, environment.get());
@@ -484,9 +494,8 @@ bool MiraProcessor::readBlock(PopulationDeclaration& block, unsigned int& index,
       ++index;
       return true;
     }
-    block.readLine(text, index);
+    block.readLine(text, editorLine(index));
   }
-  std::cerr << "Warning! Script line " << blockLine << ": the block has no "
-            << (phage ? "END PHAGE" : "END POP") << " line (block dropped)" << std::endl;
+  RunLog::warn("Warning! Script line ", editorLine(blockLine), ": the block has no ", (phage ? "END PHAGE" : "END POP"), " line (block dropped)");
   return false;
 }

@@ -6,6 +6,7 @@
 
 #include <boost/algorithm/string.hpp>
 
+#include "control/RunLog.h"
 #include "control/ScriptLine.h"
 #include "control/ScriptNumber.h"
 #include "control/Settings.h"
@@ -24,8 +25,7 @@ const char* const kValueKeys[] = {"SIZE",     "K_DEATH",   "CPROD",      "CCONS_
                                   "CCONS_SP", "INCREASER", "SYNTHESIZER"};
 
 void skipGene(unsigned int index, const std::string& key, int number, const std::string& reason) {
-  std::cerr << "Warning! Script line " << index << ": " << key << " " << number << " skipped ("
-            << reason << ")" << std::endl;
+  RunLog::warn("Warning! Script line ", index, ": ", key, " ", number, " skipped (", reason, ")");
 }
 
 // Reads the comma list after the last ':' of an allele part; false names the unreadable token.
@@ -79,6 +79,7 @@ void PopulationDeclaration::readLine(const std::string& text, unsigned int index
   ScriptLine line(text, false);
   const std::vector<std::string> keys = blockKeys(phage_);
   if (std::find(keys.begin(), keys.end(), line.key) == keys.end()) return;  // not a block key
+  if (line.valueHoldsEquals) return ScriptLine::warnUnreadable(index, line.key, line.value);
   for (int type = GENE_N; type <= GENE_V; ++type) {
     if (line.key == kGeneKeys[type]) return readGene(static_cast<GeneType>(type), line.key, text, index);
   }
@@ -113,7 +114,7 @@ void PopulationDeclaration::readGene(GeneType type, const std::string& key,
                                                                            : -1;
     if (list < 0) {
       // The gene is built from what was read before the malformed part.
-      std::cerr << "Wrong alleles distribution description. Break." << std::endl;
+      RunLog::warn("Wrong alleles distribution description. Break.");
       break;
     }
     std::string unreadable;
@@ -142,8 +143,7 @@ bool PopulationDeclaration::readGeneNumber(GeneType type, const std::string& key
   const std::string::size_type equals = numberPart.find('=');
   const std::string text = equals == std::string::npos ? "" : numberPart.substr(equals + 1);
   if (!ScriptNumber::readInt(text, number)) {
-    std::cerr << "Warning! Script line " << index << ": cannot read the gene number of " << key
-              << " from \"" << text << "\" (gene skipped)" << std::endl;
+    RunLog::warn("Warning! Script line ", index, ": cannot read the gene number of ", key, " from \"", text, "\" (gene skipped)");
     return false;
   }
   const int substrateCount = type == GENE_N ? substrates_.nsNumber : substrates_.ssNumber;
@@ -152,12 +152,12 @@ bool PopulationDeclaration::readGeneNumber(GeneType type, const std::string& key
                           ? kMaxBitGeneNumber
                           : std::min(substrateCount, kMaxBitGeneNumber);
   if (number < 1 || number > highest) {
-    std::cerr << "Warning! Script line " << index << ": " << key << " number " << number
-              << " is outside 1 to " << highest;
-    if (number > kMaxBitGeneNumber && type != GENE_S) {
-      std::cerr << " (numbers of N, P, I and V genes run from 1 to " << kMaxBitGeneNumber << ")";
-    }
-    std::cerr << " (gene skipped)" << std::endl;
+    const std::string bitGenes =
+        number > kMaxBitGeneNumber && type != GENE_S
+            ? " (numbers of N, P, I and V genes run from 1 to " + std::to_string(kMaxBitGeneNumber) + ")"
+            : "";
+    RunLog::warn("Warning! Script line ", index, ": ", key, " number ", number, " is outside 1 to ",
+                 highest, bitGenes, " (gene skipped)");
     return false;
   }
   return true;
@@ -181,10 +181,8 @@ std::string PopulationDeclaration::geneName(GeneType type, int subNum) const {
 // Judged on the genome actually built, which may have refused genes the block listed.
 bool PopulationDeclaration::describesViableCells(const PopulationGenome& genome) const {
   if (genome.getGeneCount() == 0) {
-    std::cerr << "Warning! Script line " << blockLine_
-              << ": the population has no N, S or P gene and could neither feed nor grow"
-                 " (population not created)"
-              << std::endl;
+    RunLog::warn("Warning! Script line ", blockLine_, ": the population has no N, S or P gene and could neither feed nor grow"
+                 " (population not created)");
     return false;
   }
   double genotypes = 1;  // a product of many allele counts may exceed any integer
@@ -194,9 +192,7 @@ bool PopulationDeclaration::describesViableCells(const PopulationGenome& genome)
     }
   }
   if (genotypes > maxGenotypes) {
-    std::cerr << "Warning! Script line " << blockLine_ << ": the population has " << genotypes
-              << " genotypes, more than " << maxGenotypes << " (population not created)"
-              << std::endl;
+    RunLog::warn("Warning! Script line ", blockLine_, ": the population has ", genotypes, " genotypes, more than ", maxGenotypes, " (population not created)");
     return false;
   }
   return true;

@@ -6,8 +6,8 @@
 
 // What a run tells whoever started it besides its result files: why it stopped, whether it
 // wrote log.txt, the result files it could not write, the populations its declarations refused,
-// and how many problem lines (warnings and errors) log.txt holds. A new run starts from an empty
-// report.
+// and the problem lines (warnings and errors) the run wrote to log.txt, counted where they were
+// reported. A new run starts from an empty report.
 struct RunReport {
   enum class Outcome {
     kNotRun,        // no script has run yet
@@ -16,9 +16,11 @@ struct RunReport {
     kNoEndDeclare,  // the declarations never end: no model, no command ran
     kFailed,        // an error ended the run at `failedLine`, for `failure`
     kInterrupted,   // the caller stopped the run after iteration `interruptedAt`
+    kStoppedOnWarning,  // a strict run stopped after script line `failedLine`, which warned
   };
 
   Outcome outcome = Outcome::kNotRun;
+  // The script line (as an editor numbers it) the run failed or stopped at.
   unsigned int failedLine = 0;
   long interruptedAt = 0;
   std::string failure;
@@ -26,7 +28,9 @@ struct RunReport {
   std::vector<std::string> unwritableFiles;
   // One text per refused population, e.g. "P2 (same gene set as P1)".
   std::vector<std::string> refusedPopulations;
+  // How many problem lines the run wrote, and their texts in order (a text may span lines).
   std::size_t warnings = 0;
+  std::vector<std::string> problems;
 
   // One sentence on why the run stopped, e.g. "the run failed at script line 12: why".
   std::string describe() const {
@@ -41,6 +45,9 @@ struct RunReport {
         return "the script has no END DECLARE line, so no model was built and no command ran";
       case Outcome::kInterrupted:
         return "the run was interrupted at iteration " + std::to_string(interruptedAt);
+      case Outcome::kStoppedOnWarning:
+        return "the run stopped after script line " + std::to_string(failedLine) +
+               ", which produced a warning (strict mode)";
       case Outcome::kFailed:
         break;
     }

@@ -1,4 +1,5 @@
 #include "control/ScriptLine.h"
+#include "control/RunLog.h"
 
 #include <iostream>
 #include <vector>
@@ -12,7 +13,12 @@ ScriptLine::ScriptLine(const std::string& text, bool stripValue) {
   boost::to_upper(key);
   boost::trim(key);
   hasValue = tokens.size() > 1;
-  if (hasValue) value = tokens[1];
+  valueHoldsEquals = tokens.size() > 2;
+  if (valueHoldsEquals) {
+    value = text.substr(text.find_first_not_of('=', text.find('=')));
+  } else if (hasValue) {
+    value = tokens[1];
+  }
   if (stripValue) boost::trim(value);
 }
 
@@ -21,12 +27,10 @@ bool ScriptLine::isStructuralLine(const std::string& text, const std::string& wo
 }
 
 void ScriptLine::warnNoValue(unsigned int index, const std::string& key) {
-  std::cerr << "Warning! Script line " << index << ": " << key
-            << " has no value (no '=' on the line; line ignored)" << std::endl;
+  RunLog::warn("Warning! Script line ", index, ": ", key, " has no value (no '=' on the line; line ignored)");
 }
 
 void ScriptLine::warnUnreadable(unsigned int index, const std::string& key,
                                 const std::string& value) {
-  std::cerr << "Warning! Script line " << index << ": cannot read a value for " << key
-            << " from \"" << value << "\" (ignored)" << std::endl;
+  RunLog::warn("Warning! Script line ", index, ": cannot read a value for ", key, " from \"", value, "\" (ignored)");
 }

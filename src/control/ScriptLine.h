@@ -3,7 +3,8 @@
 #include <string>
 
 // One script line split at '=' (consecutive '=' count as one): the key upper-cased and
-// stripped, the value after it. Tokens after the value are ignored.
+// stripped, the value after it. A value that holds another '=' ("FLOW = 0.1 = 0.5") is kept
+// whole and marked: no part of it may be taken for the value.
 class ScriptLine {
  public:
   // Declaration lines strip their value; command lines keep it exactly as written.
@@ -23,4 +24,5 @@ class ScriptLine {
   std::string key;
   std::string value;
   bool hasValue;  // false when the line holds no '='
+  bool valueHoldsEquals;
 };

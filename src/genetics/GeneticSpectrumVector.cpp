@@ -1,4 +1,5 @@
 #include "genetics/GeneticSpectrumVector.h"
+#include "control/RunLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,9 +41,7 @@ GeneticSpectrumVector::GeneticSpectrumVector(int subNum, std::vector<float> valu
 void GeneticSpectrumVector::keepCommonLength() {
   if (alleleValues.size() == alleleConcentrations.size()) return;
   std::size_t common = std::min(alleleValues.size(), alleleConcentrations.size());
-  std::cerr << "Warning! Gene " << geneName << ": " << alleleValues.size() << " allele values but "
-            << alleleConcentrations.size() << " concentrations (only the first " << common
-            << " alleles are kept)" << std::endl;
+  RunLog::warn("Warning! Gene ", geneName, ": ", alleleValues.size(), " allele values but ", alleleConcentrations.size(), " concentrations (only the first ", common, " alleles are kept)");
   alleleValues.resize(common);
   alleleConcentrations.resize(common);
 }
@@ -64,8 +63,7 @@ void GeneticSpectrumVector::normalize(float added) {
 
 void GeneticSpectrumVector::addAllele(float value, float concentration, bool) {
   if (!std::isfinite(value)) {
-    std::cerr << "Warning! Allele value " << value << " is not a finite number (nothing done)"
-              << std::endl;
+    RunLog::warn("Warning! Allele value ", value, " is not a finite number (nothing done)");
     return;
   }
   if (alleleValues.empty()) {

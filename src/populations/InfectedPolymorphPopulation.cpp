@@ -5,6 +5,7 @@
 #include <iostream>
 #include <utility>
 
+#include "control/RunLog.h"
 #include "control/Settings.h"
 #include "environment/Environment.h"
 #include "genetics/StochasticUtils.h"
@@ -74,7 +75,7 @@ void InfectedPolymorphPopulation::appendSubpopulation(
 
 void InfectedPolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
                                                       const std::vector<GeneticSpectrumVector>&) {
-  std::cerr << "InfectedPolymorphPopulation::appendSubpopulation (line 119): deprecated method\n";
+  RunLog::warn("InfectedPolymorphPopulation::appendSubpopulation (line 119): deprecated method");
 }
 
 std::string InfectedPolymorphPopulation::getGeneMap() const {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <utility>
 
+#include "control/RunLog.h"
 #include "control/Settings.h"
 #include "environment/Environment.h"
 #include "populations/GeneLists.h"
@@ -134,17 +135,21 @@ void PolymorphPopulation::reproduceMPI(double total, std::ostream& messages) {
   if (processor) processor->processReproduction(this, total, messages);
 }
 
-void PolymorphPopulation::reproduceMPI(double total) { reproduceMPI(total, std::cerr); }
+void PolymorphPopulation::reproduceMPI(double total) {
+  std::ostringstream messages;
+  reproduceMPI(total, messages);
+  RunLog::warnEach(messages.str());
+}
 
 void PolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
                                               const std::vector<GeneticSpectrumVector>&, double,
                                               float) {
-  std::cerr << "Wrong append subpopulation, use inherited classes: Infected or Phage\n";
+  RunLog::warn("Wrong append subpopulation, use inherited classes: Infected or Phage");
 }
 
 void PolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
                                               const std::vector<GeneticSpectrumVector>&) {
-  std::cerr << "Wrong append subpopulation, use inherited classes: Infected or Phage\n";
+  RunLog::warn("Wrong append subpopulation, use inherited classes: Infected or Phage");
 }
 
 std::string PolymorphPopulation::getGeneMap() const {

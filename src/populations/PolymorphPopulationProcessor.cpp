@@ -3,9 +3,11 @@
 #include <cassert>
 #include <cmath>
 #include <iostream>
+#include <sstream>
 #include <typeinfo>
 #include <utility>
 
+#include "control/RunLog.h"
 #include "control/Settings.h"
 #include "populations/PolymorphPopulation.h"
 #include "strategies/trophic/IncreasersCollection.h"
@@ -30,7 +32,7 @@ void divideByCapacity(const std::vector<double>& stock, double capacityPerCell,
 PolymorphPopulationProcessor::PolymorphPopulationProcessor(std::string name)
     : increaserName(std::move(name)), increaser(IncreasersCollection::getInstance(increaserName)) {
   if (!increaser) {
-    std::cerr << "No such increaser: " << increaserName << "\tno Processor has been created\n";
+    RunLog::warn("No such increaser: ", increaserName, "\tno Processor has been created");
   }
 }
 
@@ -44,7 +46,9 @@ void PolymorphPopulationProcessor::setIncreaser(std::string name) {
 
 void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced,
                                                        double dt) {
-  processReproduction(reproduced, dt, std::cerr);
+  std::ostringstream messages;
+  processReproduction(reproduced, dt, messages);
+  RunLog::warnEach(messages.str());
 }
 
 void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced, double,

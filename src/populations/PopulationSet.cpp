@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "control/RunLog.h"
 #include "control/Settings.h"
 #include "environment/Environment.h"
 #include "populations/InfectedPolymorphPopulation.h"
@@ -146,7 +147,7 @@ void PopulationSet::growInParallel(double total, int threads) {
   }
   omp_set_dynamic(wasDynamic);
   for (int i = 0; i < count; ++i) {
-    std::cerr << messages[i].str();
+    RunLog::warnEach(messages[i].str());
     if (failures[i]) std::rethrow_exception(failures[i]);
   }
 }
@@ -194,11 +195,9 @@ void PopulationSet::infectionProcess() {
 
 void PopulationSet::reportDuplicate(const PopulationGenomeID& code) const {
   const auto existing = indexByCode.find(code);
-  std::cerr << "Can't add a population, use another addNewPopulation method" << std::endl;
-  std::cerr << "it->first = " << existing->first << "\tit->second = " << existing->second
-            << std::endl;
-  std::cerr << code << " == " << existing->first << " ? " << (code == existing->first ? 1 : 0)
-            << std::endl;
+  RunLog::warn("Can't add a population, use another addNewPopulation method\nit->first = ",
+               existing->first, "\tit->second = ", existing->second, "\n", code, " == ",
+               existing->first, " ? ", (code == existing->first ? 1 : 0));
 }
 
 bool PopulationSet::addNewPopulation(const PopulationGenome& genome, double size, float deathRate,

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "control/RunLog.h"
 #include "strategies/PluginHandles.h"
 
 namespace {
@@ -23,7 +24,7 @@ bool hasLibraryExtension(const std::string& fileName) {
 }
 
 void reportMissingSymbol(const std::string& path, const char* message) {
-  std::cerr << "Dynamic library (" << path << ")\n" << message << std::endl;
+  RunLog::warn("Dynamic library (", path, ")\n", message);
 }
 
 // The name the plug-in reports; false, after saying so, when it exports no PluginName.
@@ -42,7 +43,7 @@ void loadPlugin(const std::string& path, const PluginKind& kind, const PluginReg
   std::string failure;
   void* library = PluginHandles::open(path, failure);
   if (library == nullptr) {
-    std::cerr << "Can't load library: " << path << "\t" << failure << "\n";
+    RunLog::warn("Can't load library: ", path, "\t", failure);
     return;
   }
   const PluginSymbol factory = PluginHandles::find(library, kind.factorySymbol);
@@ -53,7 +54,7 @@ void loadPlugin(const std::string& path, const PluginKind& kind, const PluginReg
     if (registrar(name, factory)) {
       PluginHandles::keep(library);
     } else {
-      std::cerr << kind.duplicateNameMessage << "\t" << name << "\n";
+      RunLog::warn(kind.duplicateNameMessage, "\t", name);
     }
   }
   PluginHandles::releaseUnlessKept(library);

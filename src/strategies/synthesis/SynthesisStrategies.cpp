@@ -3,6 +3,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "control/RunLog.h"
 #include "strategies/PluginLibrary.h"
 #include "strategies/synthesis/SynthesisStrategySimple.h"
 
@@ -23,7 +24,7 @@ bool registerPlugin(const std::string& name, PluginSymbol factory) {
 }
 
 void warnDefault(const char* what, const std::string& key) {
-  std::cerr << "Warning! (SynthesisStrategies:103)\t" << what << key << "\n\t(use default)\n";
+  RunLog::warn("Warning! (SynthesisStrategies:103)\t", what, key, "\n\t(use default)");
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ void SynthesisStrategies::initStrategies() {
 int SynthesisStrategies::getSynthStrategyID(const std::string& name) {
   const auto found = strategiesMap.find(name);
   if (found == strategiesMap.end()) {
-    std::cerr << "Bad synthesis strategy index!\n";
+    RunLog::warn("Bad synthesis strategy index!");
     return -1;
   }
   return static_cast<int>(std::distance(strategiesMap.begin(), found));

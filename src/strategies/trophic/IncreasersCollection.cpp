@@ -3,6 +3,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "control/RunLog.h"
 #include "strategies/PluginLibrary.h"
 #include "strategies/trophic/InhibitoryIncreaser.h"
 #include "strategies/trophic/LiebigIncreaser.h"
@@ -50,7 +51,7 @@ void IncreasersCollection::initCollection() {
 int IncreasersCollection::getIncreaserID(const std::string& name) {
   const auto found = increasersMap.find(name);
   if (found == increasersMap.end()) {
-    std::cerr << "Bad increaser index!\n";
+    RunLog::warn("Bad increaser index!");
     return -1;
   }
   return static_cast<int>(std::distance(increasersMap.begin(), found));

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MicrocosmExport.h"
+
+// The one path for the lines a run writes to its log (log.txt for the runner and Java). A
+// problem line (a warning or an error, whatever its wording) is counted where it is reported:
+// the run bound at the time keeps it, in order, and writes it to its message stream. Any other
+// line (events, the seed, traces) is only written. With no run bound, lines go to std::cerr and
+// nobody keeps them. Each call writes one whole line (a line end is added); calls from several
+// threads do not mix their lines.
+class MICROCOSM_EXPORT RunLog {
+ public:
+  static void warn(const std::string& text);
+  static void note(const std::string& text);
+  // The same for a line made of parts, each written as a standard stream writes it.
+  template <typename... Parts>
+  static void warn(const Parts&... parts) {
+    warn(joined(parts...));
+  }
+  template <typename... Parts>
+  static void note(const Parts&... parts) {
+    note(joined(parts...));
+  }
+  // Every line of `lines` (line ends separate them) as a problem line of its own.
+  static void warnEach(const std::string& lines);
+
+  // While it lives, problem lines are appended to `problems` and every line goes to `stream`;
+  // the binding that was active before comes back when it ends.
+  template <typename... Parts>
+  static std::string joined(const Parts&... parts) {
+    std::ostringstream line;
+    (line << ... << parts);
+    return line.str();
+  }
+
+  class MICROCOSM_EXPORT Binding {
+   public:
+    Binding(std::vector<std::string>& problems, std::ostream& stream);
+    ~Binding();
+    Binding(const Binding&) = delete;
+    Binding& operator=(const Binding&) = delete;
+
+   private:
+    std::vector<std::string>* previousProblems_;
+    std::ostream* previousStream_;
+  };
+};
