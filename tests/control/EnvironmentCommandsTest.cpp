@@ -39,10 +39,10 @@ TEST_F(Commands, SetNsChangesOneInflowAndEndsItsPattern) {
   EXPECT_EQ(messages(),
             "Iter 0:\tNS Pattern added: substrate 2: [1, 5]\n"
             "Iter 0:\tNON SPECIFIC SUBSTRATE concentration became 0.5 (was 20)\n"
-            // The unknown substrate's warning has no line end.
-            "Warning! No such nonspecific substrate: 4Wrong number of arguments in command "
-            "SET_NSSC: 1\n"
-            "Warning! Script line 14: SET_NS: the concentration is not finite (command ignored)\n");
+            "Warning! Script line 13: SET_NS: there is no nonspecific substrate 4 (the vessel "
+            "has 3) (command ignored)\n"
+            "Wrong number of arguments in command SET_NSSC: 1\n"
+            "Warning! Script line 15: SET_NS: the concentration is not finite (command ignored)\n");
 }
 
 // An unreadable substrate number would otherwise silently name substrate 1.
@@ -51,11 +51,11 @@ TEST_F(Commands, UnreadableSubstrateNumbersAreRefused) {
   EXPECT_EQ(inflow(), std::vector<float>({10, 20, 30}));
   EXPECT_EQ(processor->environment->buffers, (std::map<int, float>{{0, 2.0f}}));
   EXPECT_EQ(messages(),
-            "Warning! Script line 11: SET_NS: cannot read the substrate number \"x\" (command "
+            "Warning! Script line 12: SET_NS: cannot read the substrate number \"x\" (command "
             "ignored)\n"
-            "Warning! Script line 12: BUFFER_ON: cannot read the substrate number \"x\" (command "
+            "Warning! Script line 13: BUFFER_ON: cannot read the substrate number \"x\" (command "
             "ignored)\n"
-            "Warning! Script line 13: BUFFER_OFF: cannot read the substrate number \"y\" (command "
+            "Warning! Script line 14: BUFFER_OFF: cannot read the substrate number \"y\" (command "
             "ignored)\n");
 }
 
@@ -64,11 +64,11 @@ TEST_F(Commands, SetFlowTellsThePopulationsAndRefusesWhatIsNoFlow) {
   EXPECT_EQ(processor->environment->flow, 0.25f);
   EXPECT_EQ(messages(),
             "Iter 0:\tFlow became 0.25 (was 0.1)\n"
-            "Warning! Script line 11: SET_FLOW: \"abc\" is not a flow between 0 and 1 (the flow "
+            "Warning! Script line 12: SET_FLOW: \"abc\" is not a flow between 0 and 1 (the flow "
             "stays 0.25)\n"
-            "Warning! Script line 12: SET_FLOW: \"1.5\" is not a flow between 0 and 1 (the flow "
+            "Warning! Script line 13: SET_FLOW: \"1.5\" is not a flow between 0 and 1 (the flow "
             "stays 0.25)\n"
-            "Warning! Script line 13: SET_FLOW: \"inf\" is not a finite number (command ignored)\n");
+            "Warning! Script line 14: SET_FLOW: \"inf\" is not a finite number (command ignored)\n");
 }
 
 TEST_F(Commands, BuffersHoldSpecificSubstratesAfterEveryIteration) {
@@ -99,7 +99,7 @@ TEST_F(Commands, NsPatternsStoreTheirEntriesOrSayWhyNot) {
             "Iter 0:\tNS Pattern added: substrate 1: [10, 5] [0, 15]\n"
             "Error in NS_PATTERN instruction: concentrations and durations size differ: 3 and 2\n"
             "Error in NS_PATTERN instruction: no such nonspecific substrate: 4\n" +
-                std::string("Warning! Script line 13") + refused + "Warning! Script line 14" + refused);
+                std::string("Warning! Script line 14") + refused + "Warning! Script line 15" + refused);
 }
 
 // Records the inflow of substrate 1 that each iteration ran with.
@@ -146,7 +146,7 @@ TEST_F(Commands, AddPhageRecordsItsEventEvenWhenNoPhagesWereAdded) {
   EXPECT_EQ(messages(),
             "Iter 0:\tVirus 2 of size 1000 added\n"
             "Iter 0:\tVirus 1 of size 0 added\n"
-            "Warning! Script line 12: ADD_PHAGE: TYPE 31 is outside 0 to 30 (command ignored)\n");
+            "Warning! Script line 13: ADD_PHAGE: TYPE 31 is outside 0 to 30 (command ignored)\n");
 }
 
 TEST_F(PatternPhases, StochasticIterationsReportProgressAsOneCommand) {
@@ -177,10 +177,10 @@ TEST_F(Commands, DeclaredValuesOutsideTheirRangeAreRefused) {
        "FLOW = 2", "RANDOM_SEED = -4", "RANDOM_SEED = 4294967295"});
   EXPECT_EQ(Settings::BETA_MEAN_NS, 0.25f);
   EXPECT_EQ(log(),
-            "Warning! Script line 2: BETA_MEAN_NS must lie between 0 and 1, not 1.5 (ignored)\n"
-            "Warning! Script line 3: BETA_DISP_SS must lie between 0 and inf, not -1 (ignored)\n"
-            "Warning! Script line 4: FLOW must lie between 0 and 1, not 2 (ignored)\n"
-            "Warning! Script line 5: cannot read a value for RANDOM_SEED from \"-4\" (ignored)\n");
+            "Warning! Script line 3: BETA_MEAN_NS must lie between 0 and 1, not 1.5 (ignored)\n"
+            "Warning! Script line 4: BETA_DISP_SS must lie between 0 and inf, not -1 (ignored)\n"
+            "Warning! Script line 5: FLOW must lie between 0 and 1, not 2 (ignored)\n"
+            "Warning! Script line 6: cannot read a value for RANDOM_SEED from \"-4\" (ignored)\n");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 constexpr long kIteration = 3;
-constexpr unsigned int kScriptLine = 12;  // the line the commands stand on
+constexpr unsigned int kScriptLine = 13;  // the line (as an editor numbers it) the commands stand on
 
 const PopulationGenome kAcceptorGenome = genomeOf({gene(GENE_N, 0, 1.0f)});
 
@@ -244,58 +244,58 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, Refusals,
     ::testing::Values(
         RefusalCase{"MutationWithoutGeneType", kMutation, "POP: 2; FROM: 1; TO: 2; COUNT: 0.1",
-                    "Warning! Script line 12: MUTATION: no GENE_TYPE given (command ignored)"},
+                    "Warning! Script line 13: MUTATION: no GENE_TYPE given (command ignored)"},
         RefusalCase{"MutationWithoutCount", kMutation, "POP: 2; GENE_TYPE: S; FROM: 1; TO: 2",
-                    "Warning! Script line 12: MUTATION: no COUNT given (command ignored)"},
+                    "Warning! Script line 13: MUTATION: no COUNT given (command ignored)"},
         RefusalCase{"MutationWithUnreadableTo", kMutation,
                     "POP: 2; GENE_TYPE: S; FROM: 1; TO: high; COUNT: 0.1",
-                    "Warning! Script line 12: MUTATION: TO unreadable (command ignored)"},
+                    "Warning! Script line 13: MUTATION: TO unreadable (command ignored)"},
         RefusalCase{"MutationFromNan", kMutation,
                     "POP: 2; GENE_TYPE: S; FROM: nan; TO: 2; COUNT: 0.1",
-                    "Warning! Script line 12: MUTATION: FROM is not finite (command ignored)"},
+                    "Warning! Script line 13: MUTATION: FROM is not finite (command ignored)"},
         RefusalCase{"HgtWithoutAcceptor", kHgt, "DONOR: 2; P_SIZE: 10",
-                    "Warning! Script line 12: HGT: no ACCEPTOR given (command ignored)"},
+                    "Warning! Script line 13: HGT: no ACCEPTOR given (command ignored)"},
         RefusalCase{"HgtWithoutSize", kHgt, "ACCEPTOR: 1; DONOR: 2; GENE_TYPE: S; SUB_NUM: 2",
-                    "Warning! Script line 12: HGT: no P_SIZE given (command ignored)"},
+                    "Warning! Script line 13: HGT: no P_SIZE given (command ignored)"},
         RefusalCase{"HgtGeneWithoutType", kHgt, "ACCEPTOR: 1; DONOR: 2; SUB_NUM: 2; P_SIZE: 10",
-                    "Warning! Script line 12: HGT: no GENE_TYPE given before SUB_NUM (command ignored)"},
+                    "Warning! Script line 13: HGT: no GENE_TYPE given before SUB_NUM (command ignored)"},
         RefusalCase{"HgtUnreadableGeneNumber", kHgt,
                     "ACCEPTOR: 1; DONOR: 2; GENE_TYPE: S; SUB_NUM: x; P_SIZE: 10",
-                    "Warning! Script line 12: HGT: SUB_NUM item \"X\" is not a gene number (command ignored)"},
+                    "Warning! Script line 13: HGT: SUB_NUM item \"X\" is not a gene number (command ignored)"},
         RefusalCase{"GeneLossGeneNumberZero", kGeneLoss,
                     "POP: 2; GENE_TYPE: S; SUB_NUM: 0; COUNT: 0.1",
-                    "Warning! Script line 12: GENE_LOSS: SUB_NUM item \"0\" is not a gene number (command "
+                    "Warning! Script line 13: GENE_LOSS: SUB_NUM item \"0\" is not a gene number (command "
                     "ignored)"},
         RefusalCase{"HgtInfiniteGeneNumber", kHgt,
                     "ACCEPTOR: 1; DONOR: 2; GENE_TYPE: S; SUB_NUM: 2, inf; P_SIZE: 10",
-                    "Warning! Script line 12: HGT: SUB_NUM is not finite (command ignored)"},
+                    "Warning! Script line 13: HGT: SUB_NUM is not finite (command ignored)"},
         RefusalCase{"HgtInfiniteSize", kHgt, "ACCEPTOR: 1; DONOR: 2; P_SIZE: inf",
-                    "Warning! Script line 12: HGT: P_SIZE is not finite (command ignored)"},
+                    "Warning! Script line 13: HGT: P_SIZE is not finite (command ignored)"},
         RefusalCase{"HgtNegativeSize", kHgt, "ACCEPTOR: 1; DONOR: 2; P_SIZE: -5",
-                    "Warning! Script line 12: HGT: P_SIZE -5 must lie between 0 and the acceptor's 1000 cells "
+                    "Warning! Script line 13: HGT: P_SIZE -5 must lie between 0 and the acceptor's 1000 cells "
                     "(command ignored)"},
         RefusalCase{"HgtSizeAboveTheAcceptor", kHgt, "ACCEPTOR: 1; DONOR: 2; P_SIZE: 1000.5",
-                    "Warning! Script line 12: HGT: P_SIZE 1000.5 must lie between 0 and the acceptor's 1000 cells "
+                    "Warning! Script line 13: HGT: P_SIZE 1000.5 must lie between 0 and the acceptor's 1000 cells "
                     "(command ignored)"},
         RefusalCase{"HgtIntoAPhage", kHgt, "ACCEPTOR: 3; DONOR: 2; P_SIZE: 10",
-                    "Warning! Script line 12: HGT: acceptor population 3 is a phage population (command ignored)"},
+                    "Warning! Script line 13: HGT: acceptor population 3 is a phage population (command ignored)"},
         RefusalCase{"HgtOfAGeneTheDonorLacks", kHgt,
                     "ACCEPTOR: 2; DONOR: 1; GENE_TYPE: N; SUB_NUM: 1; GENE_TYPE: S; SUB_NUM: 2; "
                     "P_SIZE: 10",
-                    "Warning! Script line 12: HGT: donor population 1 has no S gene 2 (command ignored)"},
+                    "Warning! Script line 13: HGT: donor population 1 has no S gene 2 (command ignored)"},
         RefusalCase{"GeneLossWithoutCount", kGeneLoss, "POP: 2; GENE_TYPE: S; SUB_NUM: 2",
-                    "Warning! Script line 12: GENE_LOSS: no COUNT given (command ignored)"},
+                    "Warning! Script line 13: GENE_LOSS: no COUNT given (command ignored)"},
         RefusalCase{"GeneLossGeneWithoutType", kGeneLoss, "POP: 2; SUB_NUM: 2; COUNT: 0.1",
-                    "Warning! Script line 12: GENE_LOSS: no GENE_TYPE given before SUB_NUM (command ignored)"},
+                    "Warning! Script line 13: GENE_LOSS: no GENE_TYPE given before SUB_NUM (command ignored)"},
         RefusalCase{"GeneLossCountAboveOne", kGeneLoss, "POP: 2; COUNT: 1.5",
-                    "Warning! Script line 12: GENE_LOSS: COUNT 1.5 must lie between 0 and 1 (command ignored)"},
+                    "Warning! Script line 13: GENE_LOSS: COUNT 1.5 must lie between 0 and 1 (command ignored)"},
         RefusalCase{"GeneLossNegativeCount", kGeneLoss, "POP: 2; COUNT: -0.1",
-                    "Warning! Script line 12: GENE_LOSS: COUNT -0.1 must lie between 0 and 1 (command ignored)"},
+                    "Warning! Script line 13: GENE_LOSS: COUNT -0.1 must lie between 0 and 1 (command ignored)"},
         RefusalCase{"GeneLossNanCount", kGeneLoss, "POP: 2; COUNT: nan",
-                    "Warning! Script line 12: GENE_LOSS: COUNT is not finite (command ignored)"},
+                    "Warning! Script line 13: GENE_LOSS: COUNT is not finite (command ignored)"},
         RefusalCase{"GeneLossOfEveryGrowthGene", kGeneLoss,
                     "POP: 1; GENE_TYPE: N; SUB_NUM: 1; COUNT: 0.5",
-                    "Warning! Script line 12: GENE_LOSS: population 1 would be left without N, S or P genes "
+                    "Warning! Script line 13: GENE_LOSS: population 1 would be left without N, S or P genes "
                     "(command ignored)"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
@@ -455,7 +455,7 @@ TEST(GeneticEventScripts, RecordTheirEventsAndStopAtAPopulationBeyondTheSet) {
   EXPECT_EQ(dir.read("events.txt"),
             "Iter 0:\tHGT: Population with transfered genes (NS utilization - 1 genes, "
             "SS utilization - 0 genes, SS synthesis - 0 genes) was added.\n");
-  EXPECT_NE(dir.read("log.txt").find("Error! The run stopped at script line 23 (iteration 0): "),
+  EXPECT_NE(dir.read("log.txt").find("Error! The run stopped at script line 24 (iteration 0): "),
             std::string::npos);
   EXPECT_EQ(processor->getPopulationSet().size(), 3u);
 }

@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"Failed",
                     withVessel({"END DECLARE", "MUTATION = pop: 3; gene_type: N; sub_num: 0; from: "
                                                "1; to: 2; count: 0.1"}),
-                    RunReport::Outcome::kFailed, 10}),
+                    RunReport::Outcome::kFailed, 11}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

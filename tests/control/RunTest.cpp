@@ -88,7 +88,7 @@ TEST_P(Blocks, BuildWhatTheyDescribeAndReportWhatTheySkip) {
   EXPECT_EQ(processor->getPopulationSet().size(), GetParam().populations);
 }
 
-// Lines of the blocks below start at script line 9.
+// Lines of the blocks below start at script line 10.
 INSTANTIATE_TEST_SUITE_P(
     Declarations, Blocks,
     ::testing::Values(
@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "", 1},
         BlockCase{"MalformedPart", population(1, "GENE_N = 1; values: 1"),
                   "Wrong alleles distribution description. Break.\n"
-                  "Warning! Script line 13: GENE_N 1 skipped (no allele values)\n"
-                  "Warning! Script line 9: the population has no N, S or P gene and could "
+                  "Warning! Script line 14: GENE_N 1 skipped (no allele values)\n"
+                  "Warning! Script line 10: the population has no N, S or P gene and could "
                   "neither feed nor grow (population not created)\n",
                   0},
         // What was read before the malformed part still makes the gene.
@@ -107,34 +107,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "Wrong alleles distribution description. Break.\n", 1},
         BlockCase{"NumberOutsideTheSubstrates", population(1, "GENE_S = 2; allele_values: 1; "
                                                               "allele_concentrations: 1"),
-                  "Warning! Script line 13: GENE_S number 2 is outside 1 to 1 (gene skipped)\n"
-                  "Warning! Script line 9: the population has no N, S or P gene and could "
+                  "Warning! Script line 14: GENE_S number 2 is outside 1 to 1 (gene skipped)\n"
+                  "Warning! Script line 10: the population has no N, S or P gene and could "
                   "neither feed nor grow (population not created)\n",
                   0},
         BlockCase{"UnequalLists", population(1, "GENE_N = 1; allele_values: 1, 2; "
                                                 "allele_concentrations: 1"),
-                  "Warning! Script line 13: GENE_N 1 skipped (2 allele values but 1 "
-                  "concentrations)\nWarning! Script line 9: the population has no N, S or P gene "
+                  "Warning! Script line 14: GENE_N 1 skipped (2 allele values but 1 "
+                  "concentrations)\nWarning! Script line 10: the population has no N, S or P gene "
                   "and could neither feed nor grow (population not created)\n",
                   0},
         BlockCase{"RepeatedGene",
                   {"POP = 1", kGeneN, "GENE_N = 1; allele_values: 3; allele_concentrations: 1",
                    "END POP"},
-                  "Warning! Script line 11: GENE_N 1 skipped (declared twice in this block)\n", 1},
+                  "Warning! Script line 12: GENE_N 1 skipped (declared twice in this block)\n", 1},
         BlockCase{"UnclosedBlock", {"POP = 1", kGeneN, "END PHAGE"},
-                  "Warning! Script line 9: the block has no END POP line (block dropped)\n", 0},
+                  "Warning! Script line 10: the block has no END POP line (block dropped)\n", 0},
         BlockCase{"SameGenomeTwice",
                   script({population(1, kGeneN), population(2, kGeneN)}),
                   "Can't add a population, use another addNewPopulation method\n"
                   "it->first = [ts 4]\t[ss 0]\t[n 1]\t[c ]\t[d 0]\t[i 0]\t[v 0]\tit->second = 0\n"
                   "[ts 4]\t[ss 0]\t[n 1]\t[c ]\t[d 0]\t[i 0]\t[v 0] == [ts 4]\t[ss 0]\t[n 1]\t"
                   "[c ]\t[d 0]\t[i 0]\t[v 0] ? 1\n"
-                  "Warning! Script line 15: population P2 has the same gene set as population P1 "
+                  "Warning! Script line 16: population P2 has the same gene set as population P1 "
                   "(populations are told apart by their genes, not their alleles) and was not "
                   "created\n",
                   1},
         BlockCase{"PhageWithoutGenes", {"PHAGE = 1", "SIZE = 1e6", "END PHAGE"},
-                  "Warning! Script line 9: the phage has no GENE_V gene (phage not created)\n", 0},
+                  "Warning! Script line 10: the phage has no GENE_V gene (phage not created)\n", 0},
         BlockCase{"Phage",
                   {"PHAGE = 1", "SIZE = 1e6", "GENE_V = 3; allele_values: 2; "
                    "allele_concentrations: 1", "end phage "},
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"TooManyGenotypes",
                   {"POP = 1", geneWithAlleles("GENE_N", 40000), geneWithAlleles("GENE_S", 30000),
                    "END POP"},
-                  "Warning! Script line 9: the population has 1.2e+09 genotypes, more than 1e+09 "
+                  "Warning! Script line 10: the population has 1.2e+09 genotypes, more than 1e+09 "
                   "(population not created)\n",
                   0}),
     [](const ::testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
@@ -180,7 +180,7 @@ TEST_F(Run, AnErrorEndsTheRunWithItsFilesClosedAndStreamsRestored) {
   const Lines lines =
       script({kVessel, population(1, kGeneN, "THROWING"), {"END DECLARE", "ITERATE = 5"}});
   EXPECT_THROW(run(lines), std::runtime_error);
-  EXPECT_EQ(log(), "Random seed: 5\nError! The run stopped at script line 16 (iteration 0): the "
+  EXPECT_EQ(log(), "Random seed: 5\nError! The run stopped at script line 17 (iteration 0): the "
                    "growth model failed\n");
   EXPECT_EQ(lineCount(dir.read("popSize.txt")), 1u);
   EXPECT_TRUE(dir.exists("popCodes.txt"));

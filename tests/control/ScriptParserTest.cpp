@@ -160,7 +160,7 @@ TEST_P(UnreadableValue, KeepsTheOldValueAndSaysSo) {
   EXPECT_EQ(Settings::PENALTY_MAX_GENES, 20);
   EXPECT_EQ(Settings::MUTATION_DENSITY, 300);
   EXPECT_EQ(processor.flow, 0.5f);
-  EXPECT_EQ(log, std::string("Warning! Script line 5: cannot read a value for ") +
+  EXPECT_EQ(log, std::string("Warning! Script line 6: cannot read a value for ") +
                      GetParam().message + " (ignored)\n");
 }
 
@@ -184,10 +184,10 @@ TEST(ScriptParser, KnownKeyWithoutValueIsSkippedWithAWarning) {
   EXPECT_EQ(processor.flow, 0.5f);
   EXPECT_EQ(processor.calls, Lines({"initialization", "S_ITERATE 2"}));
   EXPECT_EQ(log,
-            "Warning! Script line 2: FLOW has no value (no '=' on the line; line ignored)\n"
-            "Warning! Script line 3: MUT_PROBABILITY has no value (no '=' on the line; line "
+            "Warning! Script line 3: FLOW has no value (no '=' on the line; line ignored)\n"
+            "Warning! Script line 4: MUT_PROBABILITY has no value (no '=' on the line; line "
             "ignored)\n"
-            "Warning! Script line 5: ITERATE has no value (no '=' on the line; line ignored)\n");
+            "Warning! Script line 6: ITERATE has no value (no '=' on the line; line ignored)\n");
 }
 
 TEST(ScriptParser, CommentsAndBlankKeysAreSkippedSilentlyUnknownKeysWithOneWarning) {
@@ -195,7 +195,7 @@ TEST(ScriptParser, CommentsAndBlankKeysAreSkippedSilentlyUnknownKeysWithOneWarni
   std::string log = run(processor, declaration({"  // comment = 3", "//FLOW = 3", "/FLOW = 4",
                                                 "     ", "= 5", "==FLOW", "NO_SUCH_KEY = 1",
                                                 "END POP", "ab", "NO_SUCH_KEY = 2"}));
-  EXPECT_EQ(log, "Warning! Script line 7: unknown key NO_SUCH_KEY (line ignored)\n");
+  EXPECT_EQ(log, "Warning! Script line 8: unknown key NO_SUCH_KEY (line ignored)\n");
   EXPECT_EQ(processor.flow, 0.0f);
 }
 
@@ -246,15 +246,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Without END DECLARE every line is a declaration: no initialisation, no commands.
         RegionCase{{"DECLARE", "ITERATE = 1", "END_DECLARE", "ITERATE = 2"},
                    {},
-                   "Warning! Script line 1: ITERATE is a command; commands run only after END "
+                   "Warning! Script line 2: ITERATE is a command; commands run only after END "
                    "DECLARE (line ignored)\n"
-                   "Warning! Script line 2: unknown key END_DECLARE (line ignored)\n"
-                   "Warning! Script line 3: ITERATE is a command; commands run only after END "
+                   "Warning! Script line 3: unknown key END_DECLARE (line ignored)\n"
+                   "Warning! Script line 4: ITERATE is a command; commands run only after END "
                    "DECLARE (line ignored)\n"},
         // A command line inside the declaration section is not a command.
         RegionCase{{"DECLARE", "ITERATE = 4", "END DECLARE"},
                    {"initialization"},
-                   "Warning! Script line 1: ITERATE is a command; commands run only after END "
+                   "Warning! Script line 2: ITERATE is a command; commands run only after END "
                    "DECLARE (line ignored)\n"}));
 
 TEST(ScriptFile, CrLfLinesAreReadWithoutTheirCarriageReturnsAndShortLinesAreDropped) {
@@ -330,7 +330,7 @@ TEST(SubstrateSet, CommaListsFillTheirElementsInOrder) {
   EXPECT_EQ(processor.nsInitialConcentrations, std::vector<float>({1, 2, 0}));
   EXPECT_EQ(processor.nsInflowConcentrations, std::vector<float>({8, 5, 6}));
   EXPECT_EQ(log,
-            "Warning! Script line 3: COMSUB lists 4 values for 3 substrates (the surplus values "
+            "Warning! Script line 4: COMSUB lists 4 values for 3 substrates (the surplus values "
             "are ignored)\n");
 }
 
@@ -339,7 +339,7 @@ TEST(SubstrateSet, UnreadableListElementsKeepTheirValue) {
   std::string log = run(processor, declaration({"NONSPECIFIC = 2", "SUBSTRATES_NS = 1, x"}));
   EXPECT_EQ(processor.nsInitialConcentrations, std::vector<float>({1, 0}));
   EXPECT_EQ(log,
-            "Warning! Script line 2: cannot read a value for SUBSTRATES_NS element 2 from \" x\" "
+            "Warning! Script line 3: cannot read a value for SUBSTRATES_NS element 2 from \" x\" "
             "(ignored)\n");
 }
 
@@ -367,21 +367,21 @@ TEST_P(RefusedSubstrateLine, LeavesTheDeclarationUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, RefusedSubstrateLine,
     ::testing::Values(
-        RefusedCase{"VOLUME = 0", "Warning! Script line 2: VOLUME must be at least 1e-10, not 0 "
+        RefusedCase{"VOLUME = 0", "Warning! Script line 3: VOLUME must be at least 1e-10, not 0 "
                                   "(line ignored)\n"},
-        RefusedCase{"ENV_VOLUME = 1e-11", "Warning! Script line 2: ENV_VOLUME must be at least "
+        RefusedCase{"ENV_VOLUME = 1e-11", "Warning! Script line 3: ENV_VOLUME must be at least "
                                           "1e-10, not 1e-11 (line ignored)\n"},
-        RefusedCase{"VOLUME = -2", "Warning! Script line 2: VOLUME must be at least 1e-10, not -2 "
+        RefusedCase{"VOLUME = -2", "Warning! Script line 3: VOLUME must be at least 1e-10, not -2 "
                                    "(line ignored)\n"},
-        RefusedCase{"NONSPECIFIC = -2", "Warning! Script line 2: NONSPECIFIC must be between 0 "
+        RefusedCase{"NONSPECIFIC = -2", "Warning! Script line 3: NONSPECIFIC must be between 0 "
                                         "and 1000000, not -2 (line ignored)\n"},
-        RefusedCase{"SPECIFIC = 1000001", "Warning! Script line 2: SPECIFIC must be between 0 and "
+        RefusedCase{"SPECIFIC = 1000001", "Warning! Script line 3: SPECIFIC must be between 0 and "
                                           "1000000, not 1000001 (line ignored)\n"},
-        RefusedCase{"SUBSTRATES_SS = 1,2", "Warning! Script line 2: SUBSTRATES_SS comes before "
+        RefusedCase{"SUBSTRATES_SS = 1,2", "Warning! Script line 3: SUBSTRATES_SS comes before "
                                            "the SPECIFIC count (line ignored)\n"},
-        RefusedCase{"SUBSTRATES_NS = 1", "Warning! Script line 2: SUBSTRATES_NS comes before the "
+        RefusedCase{"SUBSTRATES_NS = 1", "Warning! Script line 3: SUBSTRATES_NS comes before the "
                                          "NONSPECIFIC count (line ignored)\n"},
-        RefusedCase{"COMSUB = 5", "Warning! Script line 2: COMSUB comes before the NONSPECIFIC "
+        RefusedCase{"COMSUB = 5", "Warning! Script line 3: COMSUB comes before the NONSPECIFIC "
                                   "count (line ignored)\n"}));
 
 // An unreadable count or volume keeps the old value, which then counts as declared.
@@ -396,9 +396,9 @@ TEST(SubstrateSet, UnreadableCountsAndVolumesKeepTheirValueAndCount) {
   EXPECT_EQ(processor.volume, 4.0f);
   EXPECT_EQ(processor.sSetTraits, 15u);
   EXPECT_EQ(log,
-            "Warning! Script line 3: cannot read a value for NONSPECIFIC from \"two\" (ignored)\n"
-            "Warning! Script line 4: cannot read a value for SPEC from \"many\" (ignored)\n"
-            "Warning! Script line 6: cannot read a value for VOLUME from \"big\" (ignored)\n");
+            "Warning! Script line 4: cannot read a value for NONSPECIFIC from \"two\" (ignored)\n"
+            "Warning! Script line 5: cannot read a value for SPEC from \"many\" (ignored)\n"
+            "Warning! Script line 7: cannot read a value for VOLUME from \"big\" (ignored)\n");
 }
 
 TEST(SubstrateSet, DeclarationStartsWithNoTraitsAndInitialisationPreparesThePatterns) {
@@ -485,12 +485,12 @@ TEST(Commands, IterationCountsReachTheIterationsUnchanged) {
   EXPECT_EQ(processor.calls, Lines({"initialization", "ITERATE 5", "ITERATE 0", "ITERATE -5",
                                     "S_ITERATE 3", "S_ITERATE 2"}));
   EXPECT_EQ(log,
-            "Warning! Script line 5: cannot read a value for ITERATE from \"  7 iterations\" "
+            "Warning! Script line 6: cannot read a value for ITERATE from \"  7 iterations\" "
             "(ignored)\n"
-            "Warning! Script line 8: cannot read a value for ITERATE from \" abc\" (ignored)\n"
-            "Warning! Script line 9: cannot read a value for ITERATE from \" 99999999999\" "
+            "Warning! Script line 9: cannot read a value for ITERATE from \" abc\" (ignored)\n"
+            "Warning! Script line 10: cannot read a value for ITERATE from \" 99999999999\" "
             "(ignored)\n"
-            "Warning! Script line 10: cannot read a value for S_ITERATE from \" \" (ignored)\n");
+            "Warning! Script line 11: cannot read a value for S_ITERATE from \" \" (ignored)\n");
   EXPECT_EQ(processor.iteration, 0);
 }
 
@@ -501,7 +501,7 @@ TEST(Commands, SetKolchShindXoptWritesTheParameterAndReportsIt) {
   EXPECT_EQ(Settings::KOLCH_SHINDYAL_X0, 42.5);
   EXPECT_EQ(log,
             "SET_KOLCH_SHIND_XOPT = 42.5\nSET_KOLCH_SHIND_XOPT = 42.5\n"
-            "Warning! Script line 4: SET_KOLCH_SHIND_XOPT: \"inf\" is not a finite number (command "
+            "Warning! Script line 5: SET_KOLCH_SHIND_XOPT: \"inf\" is not a finite number (command "
             "ignored)\n");
 }
 
@@ -509,7 +509,7 @@ TEST(Commands, SetMpsAndUnknownCommandsHaveNoEffect) {
   ProbeProcessor processor;
   std::string log =
       run(processor, {"DECLARE", "END DECLARE", "SET_MPS = 4", "SET_MPS", "NO_SUCH = 1", "//x=1"});
-  EXPECT_EQ(log, "Warning! Script line 4: unknown command NO_SUCH (line ignored)\n");
+  EXPECT_EQ(log, "Warning! Script line 5: unknown command NO_SUCH (line ignored)\n");
   EXPECT_EQ(processor.calls, Lines({"initialization"}));
 }
 
