@@ -1,6 +1,7 @@
 // microcosm: runs a simulation script and leaves its result files in a working directory.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -34,13 +36,18 @@ RANDOM_SEED = n in the declarations makes stochastic runs repeat exactly; withou
 comes from the clock and log.txt names it.
 Lines starting with '/' are comments. Region and block end lines may carry trailing blanks,
 and files with CR LF line ends are read as meant.
-Messages in log.txt name lines by their zero-based index among the kept lines of the script
-(lines shorter than 3 characters are dropped when a file is read).
+Messages in log.txt name script lines as an editor numbers them (the first line is 1, blank
+and short lines count too); only the fixed texts "Wrong number of a population (phage) at
+line: " give the zero-based index among the lines of at least 3 characters.
 Results: popSize.txt, log.txt, popCodes.txt, events.txt, dump.txt, dump.substr.txt and
 spectra.pop<k>.txt per population, in the working directory.
 Example scripts are in the examples/ folder of the source tree.
+--check SCRIPT reads the declarations and every command as a run would, iterates nothing and
+writes nothing: it prints every warning on standard output and a count on standard error.
 Exit status: 0 success; 1 the run failed or the script has no complete declaration section;
-3 a result file could not be written; 4 --strict and log.txt holds a warning; 130 or 143
+3 a result file could not be written; 4 a warning with --strict (which stops the run after the
+declarations or the command that warned, the files complete up to there) or with --check;
+130 or 143
 after Ctrl-C (SIGINT) or SIGTERM: the run stops after its current iteration with every file
 complete up to it (a second Ctrl-C ends at once).)";
 
@@ -70,6 +77,8 @@ std::string strategyHelp() {
 constexpr int kRunFailed = 1;
 constexpr int kFilesNotWritten = 3;
 constexpr int kWarningsInStrictMode = 4;
+// The terminal lists this many problem lines; log.txt holds them all.
+constexpr std::size_t kWarningsShown = 10;
 
 // "1 population", "2 populations".
 std::string counted(std::size_t count, const std::string& noun) {
@@ -139,6 +148,15 @@ std::unique_ptr<MiraProcessorTextOut> quietlyConstructedProcessor() {
   return run;
 }
 
+// The problem lines themselves, not only how many there are.
+void showWarnings(const RunReport& report, const char* where) {
+  const std::size_t shown = std::min(report.problems.size(), kWarningsShown);
+  for (std::size_t k = 0; k < shown; ++k) std::cerr << "  " << report.problems[k] << '\n';
+  if (report.problems.size() > shown) {
+    std::cerr << "  " << report.problems.size() - shown << " more in " << where << '\n';
+  }
+}
+
 std::string logHint(const RunReport& report) { return report.logWritten ? " (see log.txt)" : ""; }
 
 // The exit status of a run that ran its commands: files first, then warnings.
@@ -148,12 +166,47 @@ int statusOf(const RunReport& report, bool strict) {
               << boost::algorithm::join(report.unwritableFiles, ", ") << std::endl;
     return kFilesNotWritten;
   }
-  if (strict && report.warnings > 0) {
-    std::cerr << "microcosm: --strict: log.txt holds " << counted(report.warnings, "warning")
-              << std::endl;
+  if (report.outcome == RunReport::Outcome::kStoppedOnWarning) {
+    std::cerr << "microcosm: --strict: " << report.describe() << std::endl;
     return kWarningsInStrictMode;
   }
+  if (strict && report.warnings > 0) return kWarningsInStrictMode;
   return 0;
+}
+
+// Reads the script as a run would without running it; the exit status says what it found.
+int checkScript(const std::filesystem::path& scriptPath) {
+  std::ostringstream construction;
+  std::streambuf* terminal = std::cerr.rdbuf(construction.rdbuf());
+  MiraProcessor check(nullptr, nullptr, nullptr);
+  std::cerr.rdbuf(terminal);
+  check.setCheckOnly(true);
+  try {
+    check.processFileScript(scriptPath.string());
+  } catch (...) {
+    // The error is one of the report's problem lines.
+  }
+  const RunReport& report = check.getReport();
+  for (const std::string& problem : report.problems) std::cout << problem << '\n';
+  std::cout.flush();
+  std::cerr << "microcosm --check: " << counted(report.problems.size(), "warning") << std::endl;
+  if (report.outcome == RunReport::Outcome::kNoDeclare ||
+      report.outcome == RunReport::Outcome::kNoEndDeclare) {
+    std::cerr << "microcosm --check: " << report.describe() << std::endl;
+    return kRunFailed;
+  }
+  return report.problems.empty() ? 0 : kWarningsInStrictMode;
+}
+
+// A missing result folder is created with its parents; a path that is there and is not a folder
+// is refused by name.
+std::string refuseNonFolder(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+    return "\"" + path + "\" exists and is not a folder";
+  }
+  return "";
 }
 
 // The first SIGINT or SIGTERM asks the run to stop after its current iteration; a second one
@@ -190,10 +243,16 @@ int main(int argc, char** argv) {
   std::string directory = ".";
   std::string script;
   bool strict = false;
-  app.add_option("-C,--directory", directory, "Working directory of the run (result files)")
-      ->check(CLI::ExistingDirectory);
+  bool check = false;
+  app.add_option("-C,--directory", directory,
+                 "Working directory of the run (result files); created when missing")
+      ->check(refuseNonFolder);
   app.add_flag("--strict", strict,
-               "Exit with status 4 when log.txt holds any warning (the files are still written)");
+               "Stop at the first warning (after the declarations or the command that warned) "
+               "and exit with status 4; the files are complete up to there");
+  app.add_flag("--check", check,
+               "Read the script as a run would, iterate nothing, write nothing; list the "
+               "warnings (exit 0 clean, 4 warnings, 1 no complete declaration section)");
   app.add_option("script", script, "Script file to run")->required()->check(CLI::ExistingFile);
   app.add_option("--threads", numberOfCores,
                  "Threads for the growth step of the populations (0: every core)")
@@ -216,9 +275,16 @@ int main(int argc, char** argv) {
   output.spectra = !noSpectra;
 
   const std::filesystem::path scriptPath = std::filesystem::absolute(script);
+  if (check) {
+    // The plug-ins a run would load are those below its folder; a check creates no folder.
+    if (std::filesystem::is_directory(directory)) std::filesystem::current_path(directory);
+    return checkScript(scriptPath);
+  }
+  std::filesystem::create_directories(directory);
   std::filesystem::current_path(directory);
   std::unique_ptr<MiraProcessorTextOut> run = quietlyConstructedProcessor();
   run->setOutputOptions(output);
+  run->setStopOnWarning(strict);
   stopOnSignals(*run);
   if (isatty(fileno(stderr))) {
     MiraProcessor& processor = *run;
@@ -232,11 +298,15 @@ int main(int argc, char** argv) {
   }
   const RunReport& report = run->getReport();
   const bool interrupted = report.outcome == RunReport::Outcome::kInterrupted;
-  if (report.outcome != RunReport::Outcome::kCompleted && !interrupted) {
+  const bool stopped = report.outcome == RunReport::Outcome::kStoppedOnWarning;
+  if (report.outcome != RunReport::Outcome::kCompleted && !interrupted && !stopped) {
+    if (report.logWritten) showWarnings(report, "log.txt");
     std::cerr << "microcosm: " << report.describe() << logHint(report) << std::endl;
     return kRunFailed;
   }
   printSummary(*run, std::filesystem::current_path().string());
+  std::cout.flush();
+  showWarnings(report, "log.txt");
   if (interrupted) {
     std::cerr << "microcosm: " << report.describe() << std::endl;
     return 128 + stopSignal;  // 130 for SIGINT, 143 for SIGTERM, as a shell reports them

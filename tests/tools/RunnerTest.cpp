@@ -79,17 +79,88 @@ TEST_F(Runner, SummarisesACleanRunWithoutTheConstructionLine) {
   EXPECT_EQ(outcome.err, "");
 }
 
-TEST_F(Runner, CountsWarningsAndFailsThemOnlyInStrictMode) {
+int lineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST_F(Runner, ShowsTheWarningsAndStopsAtTheDeclarationsInStrictMode) {
   const std::string script = kVessel + "FLOWRATE = 0.2\n" + population(1, "LIEBIG", "0.5") +
                              population(2, "LIEBIG", "2") + "END DECLARE\nITERATE = 2\n";
+  const std::string unknownKey =
+      "  Warning! Script line 10: unknown key FLOWRATE (did you mean FLOW?) (line ignored)\n";
   Outcome outcome = run(script);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(contains(outcome.out, "Not created: P2 (same gene set as P1).")) << outcome.out;
   EXPECT_TRUE(contains(outcome.out, "log.txt holds 3 warnings.")) << outcome.out;
+  EXPECT_TRUE(contains(outcome.err, unknownKey)) << outcome.err;
+  EXPECT_EQ(lineCount(dir.read("popSize.txt")), 3);
   outcome = run(script, "--strict");
   EXPECT_EQ(outcome.status, 4);
-  EXPECT_TRUE(contains(outcome.err, "--strict: log.txt holds 3 warnings")) << outcome.err;
+  EXPECT_TRUE(contains(outcome.err, unknownKey)) << outcome.err;
+  EXPECT_TRUE(contains(outcome.err, "--strict: the run stopped after script line 21, which "
+                                    "produced a warning"))
+      << outcome.err;
+  EXPECT_TRUE(contains(outcome.out, "Ran 0 iterations")) << outcome.out;
+  EXPECT_EQ(lineCount(dir.read("popSize.txt")), 1);
   EXPECT_TRUE(dir.exists("spectra.pop0.txt"));
+}
+
+TEST_F(Runner, StopsRightAfterTheCommandThatWarnedInStrictMode) {
+  const std::string script = kVessel + population(1, "LIEBIG", "0.5") +
+                             "END DECLARE\nITERATE = 2\nSET_NS = 1:5x\nITERATE = 3\n";
+  const std::string warning =
+      "  Warning! Script line 17: SET_NS: cannot read the concentration from \"5x\" (command "
+      "ignored)\n";
+  Outcome outcome = run(script);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(contains(outcome.err, warning)) << outcome.err;
+  EXPECT_EQ(lineCount(dir.read("popSize.txt")), 6);
+  outcome = run(script, "--strict");
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_TRUE(contains(outcome.err, warning)) << outcome.err;
+  EXPECT_EQ(lineCount(dir.read("popSize.txt")), 3);  // the start and iterations 1 and 2
+  EXPECT_EQ(lineCount(dir.read("spectra.pop0.txt")), 4);
+}
+
+TEST_F(Runner, ListsTheFirstTenWarningsAndCountsTheRest) {
+  std::string keys;
+  for (char letter = 'A'; letter <= 'L'; ++letter) keys += std::string("UNKNOWN_") + letter + " = 1\n";
+  const Outcome outcome = run(kVessel + keys + population(1, "LIEBIG", "0.5") + "END DECLARE\n");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(contains(outcome.err, "unknown key UNKNOWN_J")) << outcome.err;
+  EXPECT_FALSE(contains(outcome.err, "unknown key UNKNOWN_K")) << outcome.err;
+  EXPECT_TRUE(contains(outcome.err, "  2 more in log.txt\n")) << outcome.err;
+}
+
+TEST_F(Runner, ChecksAScriptWithoutRunningIt) {
+  const std::string warned = kVessel + population(1, "LIEBIG", "0.5") +
+                             "END DECLARE\nITERATE = 2\nSET_FLOW = 0.2 = 0.3\nITERATE = 3\n";
+  Outcome outcome = run(warned, "--check --every 5 -C unmade");
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_EQ(outcome.out,
+            "Warning! Script line 17: cannot read a value for SET_FLOW from \" 0.2 = 0.3\" "
+            "(ignored)\n");
+  EXPECT_EQ(outcome.err, "microcosm --check: 1 warning\n");
+  for (const char* file : {"popSize.txt", "log.txt", "popCodes.txt", "dump.txt", "unmade"}) {
+    EXPECT_FALSE(dir.exists(file)) << file;
+  }
+  outcome = run(kOnePopulation, "--check");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "microcosm --check: 0 warnings\n");
+  outcome = run(kVessel + "ITERATE = 1\n", "--check");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_FALSE(dir.exists("log.txt"));
+}
+
+TEST_F(Runner, CreatesItsFolderAndRefusesAFileInItsPlace) {
+  Outcome outcome = run(kOnePopulation, "-C made/below");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(dir.exists("made/below/popSize.txt"));
+  std::ofstream("taken") << "a file";
+  outcome = run(kOnePopulation, "-C taken");
+  EXPECT_NE(outcome.status, 0);
+  EXPECT_TRUE(contains(outcome.err, "\"taken\" exists and is not a folder")) << outcome.err;
 }
 
 TEST_F(Runner, SaysWhenNoPopulationWasCreated) {
@@ -115,6 +186,8 @@ TEST_F(Runner, SaysWhenTheDeclarationsNeverEnd) {
   const Outcome outcome = run(kVessel + "ITERATE = 1\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err,
+            "  Warning! Script line 10: ITERATE is a command; commands run only after END DECLARE "
+            "(line ignored)\n"
             "microcosm: the script has no END DECLARE line, so no model was built and no command "
             "ran (see log.txt)\n");
 }
@@ -124,11 +197,11 @@ TEST_F(Runner, EndsCleanlyWhenAPluginThrowsSomethingElseThanAStandardException) 
   const Outcome outcome = run(kVessel + population(1, "THROWING_INT", "1") +
                               "END DECLARE\nITERATE = 3\n");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(contains(outcome.err, "the run failed at script line 15: an exception that is not "
+  EXPECT_TRUE(contains(outcome.err, "the run failed at script line 16: an exception that is not "
                                     "a standard exception (for example from a plug-in) (see "
                                     "log.txt)"))
       << outcome.err;
-  EXPECT_TRUE(contains(dir.read("log.txt"), "Error! The run stopped at script line 15"));
+  EXPECT_TRUE(contains(dir.read("log.txt"), "Error! The run stopped at script line 16"));
   EXPECT_TRUE(dir.exists("spectra.pop0.txt"));
 }
 
