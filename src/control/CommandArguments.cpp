@@ -2,7 +2,6 @@
 #include "control/RunLog.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include <boost/algorithm/string.hpp>
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
-#include <iostream>
 #include <iterator>
 #include <numeric>
 #include <sstream>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <iostream>
 #include <numeric>
 #include <sstream>
 #include <utility>

@@ -1,7 +1,6 @@
 #include "control/MiraProcessor.h"
 
 #include <algorithm>
-#include <iostream>
 #include <limits>
 #include <map>
 #include <sstream>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <iostream>
 
 #include <boost/algorithm/string.hpp>
 

@@ -1,7 +1,6 @@
 #include "control/ScriptLine.h"
 #include "control/RunLog.h"
 
-#include <iostream>
 #include <vector>
 
 #include <boost/algorithm/string.hpp>

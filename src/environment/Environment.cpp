@@ -1,6 +1,5 @@
 #include "environment/Environment.h"
 
-#include <iostream>
 
 #include "control/RunLog.h"
 #include "control/Settings.h"

@@ -1,6 +1,5 @@
 #include "environment/SubstratesSet.h"
 
-#include <iostream>
 
 #include "control/RunLog.h"
 #include "control/Settings.h"

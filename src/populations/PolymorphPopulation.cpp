@@ -1,7 +1,6 @@
 #include "populations/PolymorphPopulation.h"
 
 #include <algorithm>
-#include <iostream>
 #include <sstream>
 #include <utility>
 

@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <cmath>
-#include <iostream>
 #include <sstream>
 #include <typeinfo>
 #include <utility>

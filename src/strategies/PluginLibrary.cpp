@@ -1,7 +1,6 @@
 #include "strategies/PluginLibrary.h"
 
 #include <filesystem>
-#include <iostream>
 
 #include "control/RunLog.h"
 #include "strategies/PluginHandles.h"

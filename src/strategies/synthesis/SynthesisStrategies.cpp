@@ -1,6 +1,5 @@
 #include "strategies/synthesis/SynthesisStrategies.h"
 
-#include <iostream>
 #include <iterator>
 
 #include "control/RunLog.h"

@@ -1,7 +1,8 @@
 #include "strategies/synthesis/SynthesisStrategyGN1.h"
 
-#include <iostream>
+#include <sstream>
 
+#include "control/RunLog.h"
 #include "strategies/synthesis/_PolymorphPopulation.h"
 
 namespace {
@@ -26,12 +27,13 @@ void SynthesisStrategyGN1::synthesize(_PolymorphPopulation* population) {
     means[k] = meanAlleleValue(genes[k]);
     products[k] = genes[k].subNum;
   }
-  std::cerr << "GN1\t";
+  std::ostringstream trace;
+  trace << "GN1\t";
   std::vector<double> level = population->getSSCaptured();
   const double total = population->getPopulationSize() * population->getMeanCellProductivity();
   for (double& s : level) {
     s = s / total;
-    std::cerr << s << "\t";
+    trace << s << "\t";
   }
   std::vector<double> next = level;
   for (int step = 0; step < kSteps; ++step) {
@@ -44,7 +46,7 @@ void SynthesisStrategyGN1::synthesize(_PolymorphPopulation* population) {
   }
   for (std::size_t i = 0; i < level.size(); ++i) {
     population->setSynthesizedSubstrate(static_cast<int>(i), total * level[i]);
-    std::cerr << "\t" << total * level[i] << "\t" << level[i];
+    trace << "\t" << total * level[i] << "\t" << level[i];
   }
-  std::cerr << "\n";
+  RunLog::note(trace.str());
 }

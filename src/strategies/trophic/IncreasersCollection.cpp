@@ -1,6 +1,5 @@
 #include "strategies/trophic/IncreasersCollection.h"
 
-#include <iostream>
 #include <iterator>
 
 #include "control/RunLog.h"
