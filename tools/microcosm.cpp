@@ -36,8 +36,8 @@ Lines starting with '/' are comments. Region and block end lines may carry trail
 and files with CR LF line ends are read as meant.
 Messages in log.txt name lines by their zero-based index among the kept lines of the script
 (lines shorter than 3 characters are dropped when a file is read).
-Results: popSize.txt, log.txt, popCodes.txt, events.txt, dump.txt, dump.substr.txt and
-spectra.pop<k>.txt per population, in the working directory.
+Results: popSize.txt, log.txt, popCodes.txt, events.txt, dump.txt, dump.substr.txt,
+populations.csv, events.csv and spectra.pop<k>.txt per population, in the working directory.
 Example scripts are in the examples/ folder of the source tree.
 Exit status: 0 success; 1 the run failed or the script has no complete declaration section;
 3 a result file could not be written; 4 --strict and log.txt holds a warning; 130 or 143
@@ -45,7 +45,8 @@ after Ctrl-C (SIGINT) or SIGTERM: the run stops after its current iteration with
 complete up to it (a second Ctrl-C ends at once).)";
 
 const char* const kResultFiles[] = {"popSize.txt", "log.txt",         "popCodes.txt",
-                                    "events.txt",  "dump.substr.txt", "dump.txt"};
+                                    "events.txt",  "dump.substr.txt", "dump.txt",
+                                    "populations.csv", "events.csv"};
 
 template <typename Registry>
 std::string namesOf(const Registry& registry) {
@@ -108,6 +109,22 @@ void printSizes(const PopulationSet& populations) {
   std::cout << ".";
 }
 
+// "3 random (1 refused)": fired events, refused ones among them.
+std::string firedText(std::size_t fired, std::size_t refused, const char* trigger) {
+  return std::to_string(fired) + " " + trigger + " (" + std::to_string(refused) + " refused)";
+}
+
+// One line per kind of event the run had, e.g. "mutation: 3 random (1 refused), 1 scripted (0
+// refused)".
+void printEventCounts(const RunReport& report) {
+  for (const auto& [kind, count] : report.eventCounts) {
+    if (count.randomFired + count.scriptFired == 0) continue;
+    std::cout << "\nEvents, " << kind << ": "
+              << firedText(count.randomFired, count.randomRefused, "random") << ", "
+              << firedText(count.scriptFired, count.scriptRefused, "scripted") << ".";
+  }
+}
+
 void printSummary(const MiraProcessorTextOut& run, const std::string& directory) {
   const PopulationSet populations = run.getPopulationSet();
   const RunReport& report = run.getReport();
@@ -118,6 +135,7 @@ void printSummary(const MiraProcessorTextOut& run, const std::string& directory)
     std::cout << "\nNot created: " << boost::algorithm::join(report.refusedPopulations, ", ")
               << ".";
   }
+  printEventCounts(report);
   if (report.logWritten) std::cout << "\nlog.txt holds " << counted(report.warnings, "warning") << ".";
   std::cout << "\n";
   std::cout << "Written to " << directory << ":";

@@ -74,6 +74,8 @@ void MiraProcessor::processScript() {
       failure = std::current_exception();
       reportFailure("an exception that is not a standard exception (for example from a plug-in)");
     }
+    records.noteFinalSizes(populations);
+    report.eventCounts = records.eventCounts();
     writePopCodes();
     report.logWritten = redirection.errorWritten();
     if (!redirection.outputWritten()) report.unwritableFiles.push_back("popSize.txt");
@@ -131,6 +133,7 @@ void MiraProcessor::runSections(std::size_t declareLine) {
   for (; index < scriptLines.size() && !runStopped && !stopIfInterrupted(); ++index) {
     currentLine = static_cast<unsigned int>(index);
     parseScriptCalcLine(static_cast<unsigned int>(index));
+    records.notePopulations(populations, iteration);
   }
   report.outcome =
       interrupted ? RunReport::Outcome::kInterrupted : RunReport::Outcome::kCompleted;
@@ -197,6 +200,7 @@ void MiraProcessor::initialization() {
   history.addPopulationsSizeStatistics(populations.getPopSizes());
   history.addNonspecificSubstratesStatistics(environment->substrates.nsConcentrations);
   history.addSpecificSubstratesStatistics(environment->substrates.ssConcentrations);
+  records.noteExtinctions(populations, iteration);
 }
 
 // The caller's tables give every population present at the end of the declarations its
@@ -269,6 +273,7 @@ void MiraProcessor::iterateOnce() {
   applyNsPatterns();
   environment->doIteration();
   ++iteration;
+  records.noteExtinctions(populations, iteration);
 }
 
 bool MiraProcessor::stopIfInterrupted() {
@@ -310,6 +315,7 @@ void MiraProcessor::stochasticProcess(int n) {
     if (mutate) stochasticMutation();
     if (EventProbability::fires(hgtProbability, hgtDraw, true)) generateStochasticHGT();
     if (lose) generateStochasticGeneLoss();
+    records.notePopulations(populations, iteration);
     // The iteration reports as part of this command, not as a command of its own.
     ProgressListener listener = std::move(progressListener);
     directProcess(1);
@@ -320,13 +326,25 @@ void MiraProcessor::stochasticProcess(int n) {
 
 // A draw with no population, or of a gene type the population lacks, mutates nothing.
 void MiraProcessor::stochasticMutation() {
-  if (populations.size() == 0) return;
-  PolymorphPopulation* population =
-      populations.getPopulation(StochasticUtils::draw() % static_cast<int>(populations.size()));
+  RunRecords::Event event;
+  event.iteration = iteration;
+  event.kind = "mutation";
+  event.trigger = "random";
+  event.applied = false;
+  if (populations.size() == 0) {
+    event.reason = "there is no population";
+    return records.addEvent(event);
+  }
+  const int index = StochasticUtils::draw() % static_cast<int>(populations.size());
+  PolymorphPopulation* population = populations.getPopulation(index);
   const GeneType type = static_cast<GeneType>(StochasticUtils::draw() % 3);
   PopulationGenome& genome = population->genome;
   const int genes = genome.getNumOfGenes(type);
-  if (genes == 0) return;
+  event.population = index + 1;
+  if (genes == 0) {
+    event.reason = std::string("the population has no ") + "NSP"[type] + " gene";
+    return records.addEvent(event);
+  }
   const GeneticSpectrumVector& spectrum = genome.getSpectrumRaw(type, StochasticUtils::draw() % genes);
   const float to = spectrum.getAlleleFromDistribution(StochasticUtils::fineUniformDraw());
   const float from = spectrum.getQuantile(StochasticUtils::fineUniformDraw());
@@ -334,6 +352,12 @@ void MiraProcessor::stochasticMutation() {
                                   population->getPopulationSize());
   rate = std::clamp(rate, 1e-6f, 1.0f);
   history.addEvent(population->doMutation(type, spectrum.subNum, from, to, rate), iteration);
+  event.gene = RunRecords::geneLabel(type, spectrum.subNum);
+  event.from = from;
+  event.to = to;
+  event.share = rate;
+  event.applied = true;
+  records.addEvent(event);
 }
 
 void MiraProcessor::generateStochasticHGT() {
@@ -347,7 +371,7 @@ void MiraProcessor::generateStochasticGeneLoss() {
 }
 
 GeneticEvents MiraProcessor::geneticEvents() {
-  return GeneticEvents(populations, history, iteration, currentLine);
+  return GeneticEvents(populations, history, iteration, currentLine, &records);
 }
 
 PopulationSet MiraProcessor::getPopulationSet() const { return populations; }
@@ -375,6 +399,7 @@ void MiraProcessor::resetRunState() {
   randomSeed = 0;
   randomSeedGiven = false;
   report = RunReport();
+  records.clear();
   runStopped = false;
   interrupted = false;
   keyAdvisor.clear();

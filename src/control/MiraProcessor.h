@@ -11,6 +11,7 @@
 #include "control/GeneticEvents.h"
 #include "control/KeyAdvisor.h"
 #include "control/MiraHistory.h"
+#include "control/RunRecords.h"
 #include "control/RunReport.h"
 #include "environment/Environment.h"
 #include "environment/SubstratesSet.h"
@@ -83,6 +84,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   long getIteration() const { return iteration; }
   // What the last run reported besides its files; empty before the first run.
   const RunReport& getReport() const { return report; }
+  // The populations and events of the current or last run, as they happened.
+  const RunRecords& getRecords() const { return records; }
 
   // Called after every iteration with the iterations done and asked for by the current
   // command; for progress displays. Runs on the script's thread.
@@ -158,6 +161,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   bool randomSeedGiven = false;
   ProgressListener progressListener;
   RunReport report;
+  RunRecords records;
   // Set to end the run after the current iteration: no further iteration or command runs.
   bool runStopped = false;
   bool interrupted = false;

@@ -470,7 +470,9 @@ void MiraProcessor::parseScriptPhageLines(unsigned int& index) {
               << ": the phage has no GENE_V gene (phage not created)" << std::endl;
     return;
   }
-  populations.addPhagePopulation(block.genes[GENE_V], block.size, environment.get());
+  if (populations.addPhagePopulation(block.genes[GENE_V], block.size, environment.get())) {
+    populations.setOrigin(populations.size() - 1, {"declared", {}});
+  }
 }
 
 // Reads the block's lines up to its end line and leaves `index` past it. A block the script

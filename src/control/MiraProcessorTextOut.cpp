@@ -173,6 +173,12 @@ void MiraProcessorTextOut::writeResultFiles() {
   AtomicFile events("events.txt");
   history.outEvents(events.stream());
   commit(events, "events.txt");
+  AtomicFile populationTable(RunRecords::kPopulationsFile);
+  records.writePopulations(populationTable.stream());
+  commit(populationTable, RunRecords::kPopulationsFile);
+  AtomicFile eventTable(RunRecords::kEventsFile);
+  records.writeEvents(eventTable.stream());
+  commit(eventTable, RunRecords::kEventsFile);
   spectra.flush();
   for (const std::string& name : spectra.unwritable()) report.unwritableFiles.push_back(name);
 }

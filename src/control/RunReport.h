@@ -1,12 +1,23 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
+// How many events of one kind a run had, by what triggered them (a script command or a random
+// draw of a stochastic iteration) and whether they changed the community or were refused.
+struct EventCount {
+  std::size_t scriptFired = 0;
+  std::size_t scriptRefused = 0;
+  std::size_t randomFired = 0;
+  std::size_t randomRefused = 0;
+};
+
 // What a run tells whoever started it besides its result files: why it stopped, whether it
 // wrote log.txt, the result files it could not write, the populations its declarations refused,
-// and how many problem lines (warnings and errors) log.txt holds. A new run starts from an empty
+// how many problem lines (warnings and errors) log.txt holds and how many events of each kind
+// it had. A new run starts from an empty
 // report.
 struct RunReport {
   enum class Outcome {
@@ -27,6 +38,9 @@ struct RunReport {
   // One text per refused population, e.g. "P2 (same gene set as P1)".
   std::vector<std::string> refusedPopulations;
   std::size_t warnings = 0;
+  // By event kind ("mutation", "transfer", "gene_loss", "phage_addition", ...). A refused event
+  // counts as fired and as refused.
+  std::map<std::string, EventCount> eventCounts;
 
   // One sentence on why the run stopped, e.g. "the run failed at script line 12: why".
   std::string describe() const {

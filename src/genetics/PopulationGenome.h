@@ -50,7 +50,8 @@ class MICROCOSM_EXPORT PopulationGenome {
   std::vector<unsigned int> getGenesNumbers(GeneType type, unsigned int start,
                                             unsigned int partSize);
 
-  void doMutation(GeneType type, int subNum, float fromValue, float toValue, float concentration);
+  // False, with the missing-gene message, when the genome has no such gene.
+  bool doMutation(GeneType type, int subNum, float fromValue, float toValue, float concentration);
   // Refuses a gene the genome has and a number the code cannot hold: N, P and fourth-list genes
   // are numbered 0 to 30, S genes from 0.
   void addNewGene(GeneType type, int subNum, const std::vector<float>& alleleValues,
