@@ -1,5 +1,7 @@
 #include "control/CommandArguments.h"
 
+#include "control/RunMessages.h"
+
 #include <algorithm>
 #include <iostream>
 
@@ -42,7 +44,7 @@ void CommandArguments::requirePresent(std::initializer_list<const char*> keys) {
 }
 
 void CommandArguments::warn(const std::string& text) const {
-  std::cerr << "Warning! Script line " << line_ << ": " << command_ << ": " << text << std::endl;
+  RunMessages::out() << "Warning! Script line " << line_ << ": " << command_ << ": " << text << std::endl;
 }
 
 void CommandArguments::refuse(const std::string& reason) {

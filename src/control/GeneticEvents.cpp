@@ -16,6 +16,7 @@
 #include "control/CommandArguments.h"
 #include "control/EventProbability.h"
 #include "control/MiraHistory.h"
+#include "control/RunMessages.h"
 #include "control/ScriptNumber.h"
 #include "control/Settings.h"
 #include "genetics/PopulationGenome.h"
@@ -366,7 +367,7 @@ void GeneticEvents::geneLossInstruction(const std::string& instruction) {
   const unsigned int unsignedNumber = static_cast<unsigned int>(populationNumber);
   if (unsignedNumber > populations_.size()) {
     const std::string text = "No population with such number: " + std::to_string(unsignedNumber);
-    std::cerr << text << std::endl;
+    RunMessages::out() << text << std::endl;
     return noteRefusal(event, "gene_loss", "script", text);
   }
   PolymorphPopulation& population = *populations_.getPopulation(populationNumber - 1);

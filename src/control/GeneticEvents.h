@@ -30,7 +30,7 @@ class MICROCOSM_EXPORT GeneticEvents {
 
   // Script commands; `instruction` is the text after "=". A command that cannot be carried out
   // as written (a required key missing, a value not finite, a group larger than its population,
-  // a gene the donor lacks) is refused with one warning on std::cerr and changes nothing. A
+  // a gene the donor lacks) is refused with one warning (RunMessages) and changes nothing. A
   // population number outside the set throws std::out_of_range, except that GENE_LOSS reports a
   // number above the set instead.
   void mutationInstruction(const std::string& instruction);

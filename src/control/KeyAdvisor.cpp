@@ -1,5 +1,7 @@
 #include "control/KeyAdvisor.h"
 
+#include "control/RunMessages.h"
+
 #include <algorithm>
 #include <iostream>
 
@@ -47,8 +49,8 @@ std::string KeyAdvisor::closest(const std::string& key, const std::vector<std::s
 void KeyAdvisor::warnUnknown(unsigned int index, const std::string& key, const char* kind,
                              const std::vector<std::string>& known) {
   if (!reported_.insert(key).second) return;
-  std::cerr << "Warning! Script line " << index << ": unknown " << kind << " " << key;
+  RunMessages::out() << "Warning! Script line " << index << ": unknown " << kind << " " << key;
   const std::string hint = closest(key, known);
-  if (!hint.empty()) std::cerr << " (did you mean " << hint << "?)";
-  std::cerr << " (line ignored)" << std::endl;
+  if (!hint.empty()) RunMessages::out() << " (did you mean " << hint << "?)";
+  RunMessages::out() << " (line ignored)" << std::endl;
 }

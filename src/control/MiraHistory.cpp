@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "control/NumberText.h"
+#include "control/RunMessages.h"
 
 void MiraHistory::addPopulationsSizeStatistics(const std::vector<double>& sizes) {
   addPopulationsSizeStatistics(sizes, true);
@@ -19,11 +20,11 @@ std::string MiraHistory::sizesLine(const std::vector<double>& sizes) {
 
 void MiraHistory::addPopulationsSizeStatistics(const std::vector<double>& sizes, bool writeLine) {
   if (sizes.size() < popSizeSeries.size()) {
-    std::cerr << "Warning! " << sizes.size() << " population sizes recorded for "
+    RunMessages::out() << "Warning! " << sizes.size() << " population sizes recorded for "
               << popSizeSeries.size() << " populations (recording ignored)" << std::endl;
     return;
   }
-  if (writeLine) std::cout << sizesLine(sizes) << std::endl;
+  if (writeLine) (sizesOut != nullptr ? *sizesOut : std::cout) << sizesLine(sizes) << std::endl;
   if (keepsOnlyLatest) popSizesLog.clear();
   popSizesLog.push_back(sizes);
   popSizeSeries.resize(sizes.size());
@@ -45,7 +46,7 @@ void MiraHistory::addSpecificSubstratesStatistics(const std::vector<float>& conc
 
 void MiraHistory::addEvent(std::string text, long iteration) {
   events.push_back("Iter " + std::to_string(iteration) + ":\t" + text);
-  std::cerr << events.back() << std::endl;
+  RunMessages::out() << events.back() << std::endl;
 }
 
 void MiraHistory::outEvents(std::ostream& os) const {

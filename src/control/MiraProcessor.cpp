@@ -14,6 +14,7 @@
 #include "control/EventProbability.h"
 #include "control/GeneticEvents.h"
 #include "control/NumberText.h"
+#include "control/RunMessages.h"
 #include "control/ScriptLine.h"
 #include "control/Settings.h"
 #include "control/StreamRedirection.h"
@@ -22,24 +23,29 @@
 #include "strategies/synthesis/SynthesisStrategies.h"
 #include "strategies/trophic/IncreasersCollection.h"
 
-MiraProcessor::MiraProcessor(int) : scriptLines{" "} { initRegistries(); }
+MiraProcessor::MiraProcessor(int) : scriptLines{" "} { initRegistries({}); }
 
-MiraProcessor::MiraProcessor(Table* capturedNS, Table* capturedSS, Table* synthesized)
-    : capturedNSTable(capturedNS), capturedSSTable(capturedSS), synthesizedTable(synthesized) {
-  initRegistries();
+MiraProcessor::MiraProcessor(Table* capturedNS, Table* capturedSS, Table* synthesized,
+                             const std::filesystem::path& folder)
+    : capturedNSTable(capturedNS),
+      capturedSSTable(capturedSS),
+      synthesizedTable(synthesized),
+      outputFolder(folder) {
+  initRegistries(folder);
 }
 
-// Every processor rescans the plug-in folders of the working directory it starts in.
-void MiraProcessor::initRegistries() {
-  IncreasersCollection::initCollection();
-  SynthesisStrategies::initStrategies();
-  std::cerr << "CONSTR" << std::endl;
+// Every processor rescans the plug-in folders of its folder (or of the working directory it
+// starts in).
+void MiraProcessor::initRegistries(const std::filesystem::path& folder) {
+  IncreasersCollection::initCollection(folder);
+  SynthesisStrategies::initStrategies(folder);
+  RunMessages::out() << "CONSTR" << std::endl;
 }
 
 void MiraProcessor::processFileScript(std::string path) {
   scriptLines.clear();
   std::ifstream in(path);
-  if (!in) std::cerr << "Script error: cannot open the script file \"" << path << "\"" << std::endl;
+  if (!in) earlyMessages() << "Script error: cannot open the script file \"" << path << "\"" << std::endl;
   std::string line;
   while (std::getline(in, line)) {
     // Scripts written on Windows end their lines with CR LF.
@@ -58,42 +64,82 @@ void MiraProcessor::processScript() {
   resetRunState();
   const std::size_t declareLine = findStructuralLine("DECLARE", 0);
   if (declareLine == scriptLines.size()) {
-    std::cerr << "Script error: no DECLARE line in the script" << std::endl;
+    earlyMessages() << "Script error: no DECLARE line in the script" << std::endl;
     report.outcome = RunReport::Outcome::kNoDeclare;
     return;
   }
   std::exception_ptr failure;
-  {
+  if (ownsStreams()) {
+    runWithOwnStreams(declareLine, failure);
+  } else {
     StreamRedirection redirection("popSize.txt", "log.txt");
-    try {
-      runSections(declareLine);
-    } catch (const std::exception& error) {
-      failure = std::current_exception();
-      reportFailure(error.what());
-    } catch (...) {
-      failure = std::current_exception();
-      reportFailure("an exception that is not a standard exception (for example from a plug-in)");
-    }
-    records.noteFinalSizes(populations);
-    report.eventCounts = records.eventCounts();
-    writePopCodes();
+    failure = runCaught(declareLine);
     report.logWritten = redirection.errorWritten();
     if (!redirection.outputWritten()) report.unwritableFiles.push_back("popSize.txt");
     if (!report.logWritten) report.unwritableFiles.push_back("log.txt");
   }
-  if (report.logWritten) countLogWarnings();
+  if (report.logWritten) {
+    std::ifstream log(pathOf("log.txt"));
+    countLogWarnings(log);
+  }
   if (failure) std::rethrow_exception(failure);
+}
+
+// popSize.txt is written directly and the messages go to the stream handed, else to log.txt in
+// the output folder; the process's standard streams are not touched.
+void MiraProcessor::runWithOwnStreams(std::size_t declareLine, std::exception_ptr& failure) {
+  std::ofstream sizes(pathOf("popSize.txt"), std::ios::trunc);
+  std::ofstream log;
+  if (messageStream == nullptr) log.open(pathOf("log.txt"), std::ios::trunc);
+  std::ostream& messages = messageStream != nullptr ? *messageStream : log;
+  {
+    const RunMessages::Binding binding(messages);
+    history.sizesOut = &sizes;
+    failure = runCaught(declareLine);
+    history.sizesOut = nullptr;
+  }
+  sizes.flush();
+  if (!sizes) report.unwritableFiles.push_back("popSize.txt");
+  if (messageStream != nullptr) return;
+  log.flush();
+  report.logWritten = log.is_open() && log.good();
+  if (!report.logWritten) report.unwritableFiles.push_back("log.txt");
+}
+
+std::exception_ptr MiraProcessor::runCaught(std::size_t declareLine) {
+  std::exception_ptr failure;
+  try {
+    runSections(declareLine);
+  } catch (const std::exception& error) {
+    failure = std::current_exception();
+    reportFailure(error.what());
+  } catch (...) {
+    failure = std::current_exception();
+    reportFailure("an exception that is not a standard exception (for example from a plug-in)");
+  }
+  records.noteFinalSizes(populations);
+  report.eventCounts = records.eventCounts();
+  writePopCodes();
+  return failure;
+}
+
+// Before the run's streams exist: the stream handed, else the standard error stream.
+std::ostream& MiraProcessor::earlyMessages() const {
+  return messageStream != nullptr ? *messageStream : RunMessages::out();
+}
+
+std::string MiraProcessor::pathOf(const std::string& name) const {
+  return outputFolder.empty() ? name : (outputFolder / name).string();
 }
 
 // Lines of log.txt that report a problem rather than an event, the seed or a trace: ours start
 // with "Warning!", "Error" or "Script error"; the others are the fixed texts of refused lines,
 // commands and populations.
-void MiraProcessor::countLogWarnings() {
+void MiraProcessor::countLogWarnings(std::istream& log) {
   static const char* const kProblemStarts[] = {
       "Warning!", "Error", "Script error", "Wrong ", "Bad ", "Can't initialize population",
       "Can't add a population", "Can't load library", "No such increaser",
       "No population with such number"};
-  std::ifstream log("log.txt");
   std::string line;
   while (std::getline(log, line)) {
     for (const char* start : kProblemStarts) {
@@ -118,7 +164,7 @@ void MiraProcessor::reportFailure(const std::string& what) {
   report.outcome = RunReport::Outcome::kFailed;
   report.failedLine = currentLine;
   report.failure = what;
-  std::cerr << "Error! The run stopped at script line " << currentLine << " (iteration "
+  RunMessages::out() << "Error! The run stopped at script line " << currentLine << " (iteration "
             << iteration << "): " << what << std::endl;
 }
 
@@ -164,13 +210,13 @@ void MiraProcessor::reportSubstratesUndefined() const {
   static const std::pair<unsigned int, const char*> kTraitKeys[] = {
       {1, "NONSPECIFIC"}, {2, "SPECIFIC"}, {4, "VOLUME"}, {8, "SUBSTRATES_NS"},
       {16, "SUBSTRATES_SS"}};
-  std::cerr << "Warning! Script line " << currentLine
+  RunMessages::out() << "Warning! Script line " << currentLine
             << ": the substrate set is undefined at END DECLARE, so no population was created;"
                " missing:";
   for (const auto& [trait, key] : kTraitKeys) {
-    if ((sSetTraits & trait) == 0) std::cerr << " " << key;
+    if ((sSetTraits & trait) == 0) RunMessages::out() << " " << key;
   }
-  std::cerr << std::endl;
+  RunMessages::out() << std::endl;
 }
 
 // Seeded once per run, so that the random events of a run form one sequence that its seed,
@@ -179,11 +225,11 @@ void MiraProcessor::seedRandomGenerator() const {
   const unsigned int seed =
       randomSeedGiven ? randomSeed : static_cast<unsigned int>(std::time(nullptr));
   StochasticUtils::seed(seed);
-  std::cerr << "Random seed: " << seed << std::endl;
+  RunMessages::out() << "Random seed: " << seed << std::endl;
 }
 
 void MiraProcessor::writePopCodes() {
-  AtomicFile codes("popCodes.txt");
+  AtomicFile codes(pathOf("popCodes.txt"));
   populations.printPopCodes(codes.stream());
   commit(codes, "popCodes.txt");
 }
@@ -208,7 +254,7 @@ void MiraProcessor::initialization() {
 void MiraProcessor::assignStateTables() {
   if (capturedNSTable == nullptr || populations.size() == 0) return;
   if (!stateTablesFit()) {
-    std::cerr << "Warning! The initial state tables do not match the " << populations.size()
+    RunMessages::out() << "Warning! The initial state tables do not match the " << populations.size()
               << " declared populations and their substrates (populations keep their own state)"
               << std::endl;
     return;
@@ -281,7 +327,7 @@ bool MiraProcessor::stopIfInterrupted() {
   if (interruptFlag == nullptr || *interruptFlag == 0) return false;
   interrupted = runStopped = true;
   report.interruptedAt = iteration;
-  std::cerr << "The run was interrupted at iteration " << iteration << std::endl;
+  RunMessages::out() << "The run was interrupted at iteration " << iteration << std::endl;
   return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <csignal>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -24,7 +26,9 @@ class ScriptLine;
 
 // Drives one simulation run: reads a script, builds the model from its declaration section and
 // executes its commands in order. While a script runs, the standard output stream goes to
-// popSize.txt and the standard error stream to log.txt in the working directory. Problems in
+// popSize.txt and the standard error stream to log.txt in the working directory, unless the
+// processor was handed a folder or a message stream of its own (setOutputFolder,
+// setMessageStream). Problems in
 // script lines are reported there (naming the zero-based index of the line in the script) and
 // the line is skipped; the run goes on. An error that ends the run (std::out_of_range from a bad
 // index, an exception from a plug-in) is written to log.txt as one line, the streams are
@@ -37,7 +41,10 @@ class MICROCOSM_EXPORT MiraProcessor {
 
   // The argument is not used.
   explicit MiraProcessor(int unused);
-  MiraProcessor(Table* capturedNS, Table* capturedSS, Table* synthesized);
+  // Plug-ins are looked for below `folder` (empty: the working directory), which also becomes
+  // the output folder.
+  MiraProcessor(Table* capturedNS, Table* capturedSS, Table* synthesized,
+                const std::filesystem::path& folder = {});
   MiraProcessor(const MiraProcessor&) = delete;
   MiraProcessor& operator=(const MiraProcessor&) = delete;
 
@@ -96,6 +103,17 @@ class MICROCOSM_EXPORT MiraProcessor {
   // iteration in progress: the files are completed up to that iteration, log.txt says so in its
   // last line and the report's outcome is kInterrupted. Not owned; null for none.
   void setInterruptFlag(const volatile std::sig_atomic_t* flag) { interruptFlag = flag; }
+
+  // A run's own place for its files and messages, set before the script runs. Handed a folder,
+  // the run writes every file into it (the working directory stays as it is); handed a stream,
+  // its messages go there instead of log.txt (not owned). With either, the process's standard
+  // streams are left alone: popSize.txt is written directly and the messages are bound to
+  // RunMessages; messages a plug-in writes to std::cerr itself still reach the process's
+  // standard error stream. With neither, the run redirects std::cout and std::cerr into
+  // popSize.txt and log.txt in the working directory.
+  void setOutputFolder(std::filesystem::path folder) { outputFolder = std::move(folder); }
+  void setMessageStream(std::ostream* stream) { messageStream = stream; }
+  const std::filesystem::path& getOutputFolder() const { return outputFolder; }
 
   // Substrate-set traits: 1 NS count, 2 SS count, 4 volume, 8 NS and 16 SS concentrations.
   void addSSetTrait(unsigned int trait);
@@ -166,9 +184,14 @@ class MICROCOSM_EXPORT MiraProcessor {
   bool runStopped = false;
   bool interrupted = false;
   const volatile std::sig_atomic_t* interruptFlag = nullptr;
+  std::filesystem::path outputFolder;
+  std::ostream* messageStream = nullptr;
 
   // Notes `name` in the report when `file` failed to open or to take what was written to it.
   void checkWritten(std::ofstream& file, const std::string& name);
+  // The path of a result file: `name` in the output folder.
+  std::string pathOf(const std::string& name) const;
+  bool ownsStreams() const { return !outputFolder.empty() || messageStream != nullptr; }
   void commit(AtomicFile& file, const std::string& name);
   // Stops the run when the caller's flag is set; true once the run is interrupted.
   bool stopIfInterrupted();
@@ -182,11 +205,15 @@ class MICROCOSM_EXPORT MiraProcessor {
   KeyAdvisor keyAdvisor;
   unsigned int currentLine = 0;  // the script line being run, which messages name
 
-  static void initRegistries();
+  static void initRegistries(const std::filesystem::path& folder);
+  // Runs the sections and writes popCodes.txt; the error that ended the run, if any.
+  std::exception_ptr runCaught(std::size_t declareLine);
+  void runWithOwnStreams(std::size_t declareLine, std::exception_ptr& failure);
+  std::ostream& earlyMessages() const;
   // Everything but the caller's tables and listener belongs to one script.
   void resetRunState();
   void reportSubstratesUndefined() const;
-  void countLogWarnings();
+  void countLogWarnings(std::istream& log);
   std::size_t findStructuralLine(const std::string& words, std::size_t from) const;
   void runSections(std::size_t declareLine);
   void seedRandomGenerator() const;

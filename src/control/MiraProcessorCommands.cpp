@@ -11,6 +11,7 @@
 
 #include "control/CommandArguments.h"
 #include "control/GeneticEvents.h"
+#include "control/RunMessages.h"
 #include "control/ScriptCommand.h"
 #include "control/ScriptLine.h"
 #include "control/ScriptNumber.h"
@@ -105,13 +106,13 @@ void MiraProcessor::setNonSpecificInflow(const std::string& value) {
   CommandArguments command("SET_NS", currentLine, value);
   const std::vector<std::string> parts = command.split(":");
   if (parts.size() != 2) {
-    std::cerr << "Wrong number of arguments in command SET_NSSC: " << parts.size() << std::endl;
+    RunMessages::out() << "Wrong number of arguments in command SET_NSSC: " << parts.size() << std::endl;
     return;
   }
   int substrate = 1;
   if (!readSubstrateNumber(command, parts[0], substrate)) return;
   if (substrate < 1 || substrate > environment->substrates.nsNumber) {
-    std::cerr << "Warning! No such nonspecific substrate: " << substrate;
+    RunMessages::out() << "Warning! No such nonspecific substrate: " << substrate;
     return;
   }
   float concentration = 0;
@@ -157,7 +158,7 @@ void MiraProcessor::bufferOn(const std::string& value) {
   CommandArguments command("BUFFER_ON", currentLine, value);
   const std::vector<std::string> parts = command.split(":");
   if (parts.size() != 3) {
-    std::cerr << "Wrong number of arguments in command BUFFER_ON: " << parts.size() << std::endl;
+    RunMessages::out() << "Wrong number of arguments in command BUFFER_ON: " << parts.size() << std::endl;
     return;
   }
   float concentration = 0;
@@ -172,7 +173,7 @@ void MiraProcessor::bufferOff(const std::string& value) {
   CommandArguments command("BUFFER_OFF", currentLine, value);
   const std::vector<std::string> parts = command.split(":");
   if (parts.size() != 2) {
-    std::cerr << "Wrong number of arguments in command BUFFER_OFF: " << parts.size() << std::endl;
+    RunMessages::out() << "Wrong number of arguments in command BUFFER_OFF: " << parts.size() << std::endl;
     return;
   }
   int substrate = 1;
@@ -185,7 +186,7 @@ void MiraProcessor::parseNSPatternInstruction(std::string value) {
   int substrate = -1;
   ScriptNumber::readInt(command.pieces().front().first, substrate);
   if (substrate < 1 || substrate > environment->substrates.nsNumber) {
-    std::cerr << "Error in NS_PATTERN instruction:" << " no such nonspecific substrate: "
+    RunMessages::out() << "Error in NS_PATTERN instruction:" << " no such nonspecific substrate: "
               << substrate << std::endl;
     return;
   }
@@ -205,7 +206,7 @@ void MiraProcessor::parseNSPatternInstruction(std::string value) {
   }
   if (command.refused()) return;
   if (concentrations.size() != durations.size()) {
-    std::cerr << "Error in NS_PATTERN instruction: "
+    RunMessages::out() << "Error in NS_PATTERN instruction: "
               << "concentrations and durations size differ: " << concentrations.size() << " and "
               << durations.size() << std::endl;
     return;
@@ -276,5 +277,5 @@ void MiraProcessor::setKolchShindXopt(const std::string& value) {
     return command.refuse("\"" + boost::trim_copy(value) + "\" is not a finite number");
   }
   ScriptNumber::readDouble(value, Settings::KOLCH_SHINDYAL_X0);
-  std::cerr << "SET_KOLCH_SHIND_XOPT = " << Settings::KOLCH_SHINDYAL_X0 << std::endl;
+  RunMessages::out() << "SET_KOLCH_SHIND_XOPT = " << Settings::KOLCH_SHINDYAL_X0 << std::endl;
 }

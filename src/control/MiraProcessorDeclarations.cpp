@@ -9,6 +9,7 @@
 #include <boost/algorithm/string.hpp>
 
 #include "control/PopulationDeclaration.h"
+#include "control/RunMessages.h"
 #include "control/ScriptCommand.h"
 #include "control/ScriptLine.h"
 #include "control/ScriptNumber.h"
@@ -90,13 +91,13 @@ Range allowedRange(const std::string& key) {
 
 void warnOutOfRange(unsigned int index, const std::string& key, const Range& range,
                     const std::string& value) {
-  std::cerr << "Warning! Script line " << index << ": " << key;
+  RunMessages::out() << "Warning! Script line " << index << ": " << key;
   if (range.lowExcluded) {
-    std::cerr << " must be greater than " << range.low;
+    RunMessages::out() << " must be greater than " << range.low;
   } else {
-    std::cerr << " must lie between " << range.low << " and " << range.high;
+    RunMessages::out() << " must lie between " << range.low << " and " << range.high;
   }
-  std::cerr << ", not " << value << " (ignored)" << std::endl;
+  RunMessages::out() << ", not " << value << " (ignored)" << std::endl;
 }
 
 // Reads a value into a copy and stores it only when it lies in the range.
@@ -284,7 +285,7 @@ void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int inde
     const std::vector<std::string> blockKeys = PopulationDeclaration::keys();
     if (std::find(blockKeys.begin(), blockKeys.end(), line.key) != blockKeys.end()) return;
     if (ScriptCommand::fromKey(line.key) != ScriptCommand::UNKNOWN) {
-      std::cerr << "Warning! Script line " << index << ": " << line.key
+      RunMessages::out() << "Warning! Script line " << index << ": " << line.key
                 << " is a command; commands run only after END DECLARE (line ignored)"
                 << std::endl;
       return;
@@ -308,7 +309,7 @@ void MiraProcessor::declareSubstrateCount(const ScriptLine& line, unsigned int i
     ScriptLine::warnUnreadable(index, line.key, line.value);
   }
   if (count < 0 || count > kMaxSubstrates) {
-    std::cerr << "Warning! Script line " << index << ": " << line.key << " must be between 0 and "
+    RunMessages::out() << "Warning! Script line " << index << ": " << line.key << " must be between 0 and "
               << kMaxSubstrates << ", not " << count << " (line ignored)" << std::endl;
     return;
   }
@@ -332,7 +333,7 @@ void MiraProcessor::declareVolume(const ScriptLine& line, unsigned int index) {
   }
   // Every concentration is divided by the volume.
   if (read < Settings::EPSYLON) {
-    std::cerr << "Warning! Script line " << index << ": " << line.key << " must be at least "
+    RunMessages::out() << "Warning! Script line " << index << ": " << line.key << " must be at least "
               << Settings::EPSYLON << ", not " << read << " (line ignored)" << std::endl;
     return;
   }
@@ -345,7 +346,7 @@ void MiraProcessor::declareConcentrations(const ScriptLine& line, unsigned int i
   bool specific = line.key == "SUBSTRATES_SS";
   unsigned int countTrait = specific ? kSsCountTrait : kNsCountTrait;
   if ((sSetTraits & countTrait) == 0) {
-    std::cerr << "Warning! Script line " << index << ": " << line.key << " comes before the "
+    RunMessages::out() << "Warning! Script line " << index << ": " << line.key << " comes before the "
               << (specific ? "SPECIFIC" : "NONSPECIFIC") << " count (line ignored)" << std::endl;
     return;
   }
@@ -379,7 +380,7 @@ void MiraProcessor::readConcentrationList(const ScriptLine& line, unsigned int i
     }
   }
   if (tokens.size() > target.size()) {
-    std::cerr << "Warning! Script line " << index << ": " << line.key << " lists "
+    RunMessages::out() << "Warning! Script line " << index << ": " << line.key << " lists "
               << tokens.size() << " values for " << target.size()
               << " substrates (the surplus values are ignored)" << std::endl;
   }
@@ -393,19 +394,19 @@ void MiraProcessor::rebuildSubstratesIfReady() {
 
 void MiraProcessor::declarePopulation(const ScriptLine& line, unsigned int index) {
   if (!isSSetReady()) {
-    std::cerr << "Can't initialize population while Substrates Set is undefined." << std::endl;
+    RunMessages::out() << "Can't initialize population while Substrates Set is undefined." << std::endl;
     populationBeforeSubstrates = true;
     return;
   }
   unsigned int blockIndex = index + 1;
   if (isNextPopulationNumber(line.value)) return parseScriptPopLines(blockIndex);
-  std::cerr << "Wrong number of a population at line: " << index << std::endl;
+  RunMessages::out() << "Wrong number of a population at line: " << index << std::endl;
 }
 
 void MiraProcessor::declarePhage(const ScriptLine& line, unsigned int index) {
   unsigned int blockIndex = index + 1;
   if (isNextPopulationNumber(line.value)) return parseScriptPhageLines(blockIndex);
-  std::cerr << "Wrong number of a population (phage) at line: " << index << std::endl;
+  RunMessages::out() << "Wrong number of a population (phage) at line: " << index << std::endl;
 }
 
 // Cell and phage populations share one numbering, counted from 1; unreadable counts as -1.
@@ -440,7 +441,7 @@ void MiraProcessor::parseScriptPopLines(unsigned int& index) {
 void MiraProcessor::reportSameGeneSet(const PopulationGenome& genome, unsigned int blockLine,
                                       const std::string& number) {
   const std::string existing = "P" + std::to_string(populations.indexByCode.at(genome.genomeID) + 1);
-  std::cerr << "Warning! Script line " << blockLine << ": population " << number
+  RunMessages::out() << "Warning! Script line " << blockLine << ": population " << number
             << " has the same gene set as population " << existing
             << " (populations are told apart by their genes, not their alleles) and was not "
                "created"
@@ -453,11 +454,11 @@ void MiraProcessor::warnUnknownStrategy(unsigned int line, const std::string& nu
                                         const char* kind, const std::string& name,
                                         const std::vector<std::string>& known) {
   if (std::find(known.begin(), known.end(), name) != known.end()) return;
-  std::cerr << "Warning! Script line " << line << ": population " << number << " names the unknown "
+  RunMessages::out() << "Warning! Script line " << line << ": population " << number << " names the unknown "
             << kind << " " << name << " (known: " << boost::join(known, ", ");
   const std::string hint = KeyAdvisor::closest(name, known);
-  if (!hint.empty()) std::cerr << "; did you mean " << hint << "?";
-  std::cerr << "), so its size stays as it is" << std::endl;
+  if (!hint.empty()) RunMessages::out() << "; did you mean " << hint << "?";
+  RunMessages::out() << "), so its size stays as it is" << std::endl;
 }
 
 void MiraProcessor::parseScriptPhageLines(unsigned int& index) {
@@ -466,7 +467,7 @@ void MiraProcessor::parseScriptPhageLines(unsigned int& index) {
   if (!readBlock(block, index, true)) return;
   // Infection and lysis read the phage's first gene.
   if (block.genes[GENE_V].empty()) {
-    std::cerr << "Warning! Script line " << blockLine
+    RunMessages::out() << "Warning! Script line " << blockLine
               << ": the phage has no GENE_V gene (phage not created)" << std::endl;
     return;
   }
@@ -488,7 +489,7 @@ bool MiraProcessor::readBlock(PopulationDeclaration& block, unsigned int& index,
     }
     block.readLine(text, index);
   }
-  std::cerr << "Warning! Script line " << blockLine << ": the block has no "
+  RunMessages::out() << "Warning! Script line " << blockLine << ": the block has no "
             << (phage ? "END PHAGE" : "END POP") << " line (block dropped)" << std::endl;
   return false;
 }

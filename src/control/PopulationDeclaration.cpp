@@ -6,6 +6,7 @@
 
 #include <boost/algorithm/string.hpp>
 
+#include "control/RunMessages.h"
 #include "control/ScriptLine.h"
 #include "control/ScriptNumber.h"
 #include "control/Settings.h"
@@ -24,7 +25,7 @@ const char* const kValueKeys[] = {"SIZE",     "K_DEATH",   "CPROD",      "CCONS_
                                   "CCONS_SP", "INCREASER", "SYNTHESIZER"};
 
 void skipGene(unsigned int index, const std::string& key, int number, const std::string& reason) {
-  std::cerr << "Warning! Script line " << index << ": " << key << " " << number << " skipped ("
+  RunMessages::out() << "Warning! Script line " << index << ": " << key << " " << number << " skipped ("
             << reason << ")" << std::endl;
 }
 
@@ -113,7 +114,7 @@ void PopulationDeclaration::readGene(GeneType type, const std::string& key,
                                                                            : -1;
     if (list < 0) {
       // The gene is built from what was read before the malformed part.
-      std::cerr << "Wrong alleles distribution description. Break." << std::endl;
+      RunMessages::out() << "Wrong alleles distribution description. Break." << std::endl;
       break;
     }
     std::string unreadable;
@@ -142,7 +143,7 @@ bool PopulationDeclaration::readGeneNumber(GeneType type, const std::string& key
   const std::string::size_type equals = numberPart.find('=');
   const std::string text = equals == std::string::npos ? "" : numberPart.substr(equals + 1);
   if (!ScriptNumber::readInt(text, number)) {
-    std::cerr << "Warning! Script line " << index << ": cannot read the gene number of " << key
+    RunMessages::out() << "Warning! Script line " << index << ": cannot read the gene number of " << key
               << " from \"" << text << "\" (gene skipped)" << std::endl;
     return false;
   }
@@ -152,12 +153,12 @@ bool PopulationDeclaration::readGeneNumber(GeneType type, const std::string& key
                           ? kMaxBitGeneNumber
                           : std::min(substrateCount, kMaxBitGeneNumber);
   if (number < 1 || number > highest) {
-    std::cerr << "Warning! Script line " << index << ": " << key << " number " << number
+    RunMessages::out() << "Warning! Script line " << index << ": " << key << " number " << number
               << " is outside 1 to " << highest;
     if (number > kMaxBitGeneNumber && type != GENE_S) {
-      std::cerr << " (numbers of N, P, I and V genes run from 1 to " << kMaxBitGeneNumber << ")";
+      RunMessages::out() << " (numbers of N, P, I and V genes run from 1 to " << kMaxBitGeneNumber << ")";
     }
-    std::cerr << " (gene skipped)" << std::endl;
+    RunMessages::out() << " (gene skipped)" << std::endl;
     return false;
   }
   return true;
@@ -181,7 +182,7 @@ std::string PopulationDeclaration::geneName(GeneType type, int subNum) const {
 // Judged on the genome actually built, which may have refused genes the block listed.
 bool PopulationDeclaration::describesViableCells(const PopulationGenome& genome) const {
   if (genome.getGeneCount() == 0) {
-    std::cerr << "Warning! Script line " << blockLine_
+    RunMessages::out() << "Warning! Script line " << blockLine_
               << ": the population has no N, S or P gene and could neither feed nor grow"
                  " (population not created)"
               << std::endl;
@@ -194,7 +195,7 @@ bool PopulationDeclaration::describesViableCells(const PopulationGenome& genome)
     }
   }
   if (genotypes > maxGenotypes) {
-    std::cerr << "Warning! Script line " << blockLine_ << ": the population has " << genotypes
+    RunMessages::out() << "Warning! Script line " << blockLine_ << ": the population has " << genotypes
               << " genotypes, more than " << maxGenotypes << " (population not created)"
               << std::endl;
     return false;

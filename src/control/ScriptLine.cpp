@@ -1,5 +1,7 @@
 #include "control/ScriptLine.h"
 
+#include "control/RunMessages.h"
+
 #include <iostream>
 #include <vector>
 
@@ -21,12 +23,12 @@ bool ScriptLine::isStructuralLine(const std::string& text, const std::string& wo
 }
 
 void ScriptLine::warnNoValue(unsigned int index, const std::string& key) {
-  std::cerr << "Warning! Script line " << index << ": " << key
+  RunMessages::out() << "Warning! Script line " << index << ": " << key
             << " has no value (no '=' on the line; line ignored)" << std::endl;
 }
 
 void ScriptLine::warnUnreadable(unsigned int index, const std::string& key,
                                 const std::string& value) {
-  std::cerr << "Warning! Script line " << index << ": cannot read a value for " << key
+  RunMessages::out() << "Warning! Script line " << index << ": cannot read a value for " << key
             << " from \"" << value << "\" (ignored)" << std::endl;
 }

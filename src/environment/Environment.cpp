@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "control/RunMessages.h"
 #include "control/Settings.h"
 #include "populations/PolymorphPopulation.h"
 #include "populations/PopulationSet.h"
@@ -79,7 +80,7 @@ void Environment::updateEnvironment() {
   // Without flow there is nothing to renew; the vessel says so once, not every iteration.
   if (flow < Settings::EPSYLON) {
     if (!stillVesselReported) {
-      std::cerr << "Warning! The flow is 0: the vessel is neither fed nor washed out" << std::endl;
+      RunMessages::out() << "Warning! The flow is 0: the vessel is neither fed nor washed out" << std::endl;
       stillVesselReported = true;
     }
   } else {
@@ -97,7 +98,7 @@ void Environment::setFlow(float f) {
 
 void Environment::setTotalVolume(float v) {
   if (v < Settings::EPSYLON) {
-    std::cerr << "Warning! Total volume is too small (nothing done)\n";
+    RunMessages::out() << "Warning! Total volume is too small (nothing done)\n";
     return;
   }
   totalVolume = v;
@@ -111,7 +112,7 @@ void Environment::setNsRequests(std::vector<float> requests) { nsRequests = std:
 void Environment::setBuffer(std::string kind, int k, float c) {
   if (kind == "N") return;
   if (k < 0 || k >= substrates.ssNumber) {
-    std::cerr << "Environment::setBuffer : non correct number of substrate: " << k << std::endl;
+    RunMessages::out() << "Environment::setBuffer : non correct number of substrate: " << k << std::endl;
     return;
   }
   buffers[k] = c;
@@ -120,7 +121,7 @@ void Environment::setBuffer(std::string kind, int k, float c) {
 void Environment::deleteBuffer(std::string kind, int k) {
   if (kind == "N") return;
   if (k < 0 || k >= substrates.ssNumber) {
-    std::cerr << "Environment::deleteBuffer : non correct number of substrate: " << k << std::endl;
+    RunMessages::out() << "Environment::deleteBuffer : non correct number of substrate: " << k << std::endl;
     return;
   }
   buffers.erase(k);

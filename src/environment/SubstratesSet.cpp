@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "control/RunMessages.h"
 #include "control/Settings.h"
 
 const float SubstratesSet::MILLI_COEFFIENCY = 0.001f;
@@ -12,7 +13,7 @@ std::vector<float> fittedConcentrations(const std::vector<float>& given, int cou
                                         const char* kind) {
   std::vector<float> fitted(given);
   if (fitted.size() != static_cast<std::size_t>(count)) {
-    std::cerr << "Warning! " << given.size() << ' ' << kind << " concentrations given for "
+    RunMessages::out() << "Warning! " << given.size() << ' ' << kind << " concentrations given for "
               << count << ' ' << kind << " substrates (missing ones start at 0, surplus ones are dropped)"
               << std::endl;
     fitted.resize(count, 0.0f);
@@ -35,7 +36,7 @@ void addConcentration(std::vector<float>& concentrations, int k, float delta,
                       const char* refusal) {
   float updated = concentrations.at(k) + delta;
   if (updated < Settings::EPSYLON) {
-    std::cerr << refusal << std::endl;
+    RunMessages::out() << refusal << std::endl;
     return;
   }
   concentrations[k] = updated;
@@ -102,11 +103,11 @@ void SubstratesSet::giveSpecSubstrateMoleculesToCells(int k, double molecules) {
 
 void SubstratesSet::addSpecSubstrateMolecules(int k, double molecules) {
   if (molecules < 0) {
-    std::cerr << "Warning! Can not add nonpositive number of molecules (nothing done)\n";
+    RunMessages::out() << "Warning! Can not add nonpositive number of molecules (nothing done)\n";
     return;
   }
   if (k < 0 || k >= ssNumber) {
-    std::cerr << "Warning! Wrong substrate number: " << k << " (nothing done)" << std::endl;
+    RunMessages::out() << "Warning! Wrong substrate number: " << k << " (nothing done)" << std::endl;
     return;
   }
   ssConcentrations[k] += molecules / moleculesPerConcentration();
@@ -114,25 +115,25 @@ void SubstratesSet::addSpecSubstrateMolecules(int k, double molecules) {
 
 void SubstratesSet::emulateNonSpecSubstratesFlow(const std::vector<float>& inflow, float part) {
   if (part < Settings::EPSYLON) {
-    std::cerr << "Warning! The substituted volume is less than ZERO (nothing done)\n";
+    RunMessages::out() << "Warning! The substituted volume is less than ZERO (nothing done)\n";
     return;
   }
   if (part > 1) {
-    std::cerr << "Warning! The substituted volume is greater then TOTAL VOLUME (nothing done)\n";
+    RunMessages::out() << "Warning! The substituted volume is greater then TOTAL VOLUME (nothing done)\n";
     return;
   }
   for (int k = 0; k < nsNumber; ++k) {
     float& c = nsConcentrations[k];
     c = c + (inflow.at(k) - c) * part;
     if (c < 0) {
-      std::cerr << "Warning! SubstratesSet::substituteVolumeIn: resulting concentration less than ZERO!\n";
+      RunMessages::out() << "Warning! SubstratesSet::substituteVolumeIn: resulting concentration less than ZERO!\n";
     }
   }
 }
 
 void SubstratesSet::leakSpecSubstrateByFlow(float part) {
   if (part < 0 || part > 1) {
-    std::cerr << "Warning! Leaked volume part is OUT OF RANGE ([0,1]) : " << part
+    RunMessages::out() << "Warning! Leaked volume part is OUT OF RANGE ([0,1]) : " << part
               << " (nothing done)" << std::endl;
     return;
   }
@@ -141,11 +142,11 @@ void SubstratesSet::leakSpecSubstrateByFlow(float part) {
 
 void SubstratesSet::leakSpecSubstrateByFlow(int k, float part) {
   if (k < 0 || k >= ssNumber) {
-    std::cerr << "Warning! Wrong number of substrate: " << k << " (nothing done)" << std::endl;
+    RunMessages::out() << "Warning! Wrong number of substrate: " << k << " (nothing done)" << std::endl;
     return;
   }
   if (part < 0 || part > 1) {
-    std::cerr << "Warning! Leaked volume part is OUT OF RANGE ([0,1]) : " << part
+    RunMessages::out() << "Warning! Leaked volume part is OUT OF RANGE ([0,1]) : " << part
               << " (nothing done)" << std::endl;
     return;
   }
@@ -177,7 +178,7 @@ void SubstratesSet::addSpecSubstrateConcentration(int k, float delta) {
 void SubstratesSet::addNonSpecSubstrateConcentration(std::string name, float delta) {
   auto found = nsIndexByName.find(name);
   if (found == nsIndexByName.end()) {
-    std::cerr << "Error! No such substrate \"" << name << "\" in the environment!" << std::endl;
+    RunMessages::out() << "Error! No such substrate \"" << name << "\" in the environment!" << std::endl;
     return;
   }
   addNonSpecSubstrateConcentration(found->second, delta);
@@ -186,7 +187,7 @@ void SubstratesSet::addNonSpecSubstrateConcentration(std::string name, float del
 void SubstratesSet::addSpecSubstrateConcentration(std::string name, float delta) {
   auto found = ssIndexByName.find(name);
   if (found == ssIndexByName.end()) {
-    std::cerr << "Error! No such substrate \"" << name << "\" in the environment!" << std::endl;
+    RunMessages::out() << "Error! No such substrate \"" << name << "\" in the environment!" << std::endl;
     return;
   }
   addSpecSubstrateConcentration(found->second, delta);

@@ -1,5 +1,7 @@
 #include "genetics/GeneticSpectrumVector.h"
 
+#include "control/RunMessages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -40,7 +42,7 @@ GeneticSpectrumVector::GeneticSpectrumVector(int subNum, std::vector<float> valu
 void GeneticSpectrumVector::keepCommonLength() {
   if (alleleValues.size() == alleleConcentrations.size()) return;
   std::size_t common = std::min(alleleValues.size(), alleleConcentrations.size());
-  std::cerr << "Warning! Gene " << geneName << ": " << alleleValues.size() << " allele values but "
+  RunMessages::out() << "Warning! Gene " << geneName << ": " << alleleValues.size() << " allele values but "
             << alleleConcentrations.size() << " concentrations (only the first " << common
             << " alleles are kept)" << std::endl;
   alleleValues.resize(common);
@@ -64,7 +66,7 @@ void GeneticSpectrumVector::normalize(float added) {
 
 void GeneticSpectrumVector::addAllele(float value, float concentration, bool) {
   if (!std::isfinite(value)) {
-    std::cerr << "Warning! Allele value " << value << " is not a finite number (nothing done)"
+    RunMessages::out() << "Warning! Allele value " << value << " is not a finite number (nothing done)"
               << std::endl;
     return;
   }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "control/RunMessages.h"
 #include "strategies/synthesis/SynthesisStrategies.h"
 #include "strategies/trophic/IncreasersCollection.h"
 
@@ -163,13 +164,13 @@ std::vector<unsigned int> PopulationGenome::getGenesNumbers(GeneType type, unsig
   const Genes& genes = this->*kListOfType[type];
   const std::size_t total = genes.size();
   if (start >= total) {
-    std::cerr << "PopulationGenome::getGenesNumbers: start position " << start
+    RunMessages::out() << "PopulationGenome::getGenesNumbers: start position " << start
               << " greater than total number of genes " << total << '\n';
     return {};
   }
   // Compared without forming start + partSize, which could wrap around.
   if (partSize > total - start) {
-    std::cerr << "PopulationGenome::getGenesNumbers: exceeding chromosome length: part size "
+    RunMessages::out() << "PopulationGenome::getGenesNumbers: exceeding chromosome length: part size "
               << partSize << " + start position " << start << " greater than total number of genes "
               << total << '\n';
     return {};
@@ -231,7 +232,7 @@ void PopulationGenome::deleteGene(GeneType type, int subNum) {
   if (contains(*genes, subNum)) {
     removeGene(type, subNum);
   } else {
-    std::cerr << "No such gene: type = " << type << " subNum = " << subNum + 1LL << '\n';
+    RunMessages::out() << "No such gene: type = " << type << " subNum = " << subNum + 1LL << '\n';
   }
 }
 
@@ -249,7 +250,7 @@ void PopulationGenome::deleteListedGenes(int type, std::vector<unsigned int>& su
       ++k;
       continue;
     }
-    std::cerr << "Can't delete gene: type = " << type << ", num = " << subNums[k] + 1LL
+    RunMessages::out() << "Can't delete gene: type = " << type << ", num = " << subNums[k] + 1LL
               << " (not in genome)\n";
     subNums.erase(subNums.begin() + k);
   }
@@ -258,11 +259,11 @@ void PopulationGenome::deleteListedGenes(int type, std::vector<unsigned int>& su
 void PopulationGenome::appendGenome(const PopulationGenome& other, double otherSize,
                                     double thisSize) {
   if (genomeID != other.genomeID) {
-    std::cerr << "Can't append: genomes have different IDs (nothing is done)\n";
+    RunMessages::out() << "Can't append: genomes have different IDs (nothing is done)\n";
     return;
   }
   if (!holdsSameGenesAs(other)) {
-    std::cerr << "Can't append: genomes have different genes (nothing is done)\n";
+    RunMessages::out() << "Can't append: genomes have different genes (nothing is done)\n";
     return;
   }
   const float weight = static_cast<float>(thisSize / otherSize);
@@ -313,7 +314,7 @@ void PopulationGenome::removeUnusedAlleles() {}
 
 Genes* PopulationGenome::perGeneList(GeneType type, const char* caller) {
   if (isPerGeneType(type)) return &(this->*kListOfType[type]);
-  std::cerr << caller << "No such type of gene: type = " << type << '\n';
+  RunMessages::out() << caller << "No such type of gene: type = " << type << '\n';
   return nullptr;
 }
 
@@ -322,19 +323,19 @@ PopulationGenome::Located PopulationGenome::locate(GeneType type, int subNum, co
   if (!genes) return {nullptr, -2};
   const std::size_t position = positionOf(*genes, subNum);
   if (position < genes->size()) return {&(*genes)[position], 0};
-  std::cerr << caller << "No such gene: type = " << type << ", num = " << subNum << '\n';
+  RunMessages::out() << caller << "No such gene: type = " << type << ", num = " << subNum << '\n';
   return {nullptr, -1};
 }
 
 // The code keeps N, P and fourth-list genes as mask bits and S genes as the int list c.
 bool PopulationGenome::admits(int type, long long subNum) const {
   if (contains(this->*kListOfType[type], subNum)) {
-    std::cerr << "Already has such gene: type = " << type << ", num = " << subNum << '\n';
+    RunMessages::out() << "Already has such gene: type = " << type << ", num = " << subNum << '\n';
     return false;
   }
   const long long highest = type == GENE_S ? std::numeric_limits<int>::max() : kHighestMaskedNumber;
   if (subNum >= 0 && subNum <= highest) return true;
-  std::cerr << "Can't add gene: type = " << type << ", num = " << subNum
+  RunMessages::out() << "Can't add gene: type = " << type << ", num = " << subNum
             << " (numbers of this type of gene run from 0 to " << highest << ")\n";
   return false;
 }
@@ -346,7 +347,7 @@ void PopulationGenome::appendGene(int type, const GeneticSpectrumVector& gene) {
 }
 
 void PopulationGenome::removeGene(int type, long long subNum) {
-  std::cerr << "Deleting gene: type = " << type << ", num = " << subNum + 1 << '\n';
+  RunMessages::out() << "Deleting gene: type = " << type << ", num = " << subNum + 1 << '\n';
   Genes& genes = this->*kListOfType[type];
   const std::size_t position = positionOf(genes, subNum);
   forgetGene(genomeID, type, genes[position].subNum);

@@ -16,7 +16,8 @@
 // Two rules select a list by type. List access (getNumOfGenes, getGenesVector...,
 // getSpectrumRaw...) maps 0, 1, 2 to genesN, genesS, genesP and any other value to genesI.
 // Per-gene operations accept 0 to 3 only and report any other type. Refusals are reported on
-// std::cerr, one line each, and leave the genome unchanged. Value type, not thread-safe.
+// the run's messages (RunMessages), one line each, and leave the genome unchanged. Value type,
+// not thread-safe.
 class MICROCOSM_EXPORT PopulationGenome {
  public:
   // An empty strategy name stands for SYMBIOTIC or SIMPLE. Genes are taken in list order; a gene

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <utility>
 
+#include "control/RunMessages.h"
 #include "control/Settings.h"
 #include "environment/Environment.h"
 #include "genetics/StochasticUtils.h"
@@ -75,7 +76,7 @@ void InfectedPolymorphPopulation::appendSubpopulation(
 
 void InfectedPolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
                                                       const std::vector<GeneticSpectrumVector>&) {
-  std::cerr << "InfectedPolymorphPopulation::appendSubpopulation (line 119): deprecated method\n";
+  RunMessages::out() << "InfectedPolymorphPopulation::appendSubpopulation (line 119): deprecated method\n";
 }
 
 std::string InfectedPolymorphPopulation::getGeneMap() const {

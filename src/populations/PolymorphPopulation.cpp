@@ -5,6 +5,7 @@
 #include <sstream>
 #include <utility>
 
+#include "control/RunMessages.h"
 #include "control/Settings.h"
 #include "environment/Environment.h"
 #include "populations/GeneLists.h"
@@ -134,17 +135,17 @@ void PolymorphPopulation::reproduceMPI(double total, std::ostream& messages) {
   if (processor) processor->processReproduction(this, total, messages);
 }
 
-void PolymorphPopulation::reproduceMPI(double total) { reproduceMPI(total, std::cerr); }
+void PolymorphPopulation::reproduceMPI(double total) { reproduceMPI(total, RunMessages::out()); }
 
 void PolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
                                               const std::vector<GeneticSpectrumVector>&, double,
                                               float) {
-  std::cerr << "Wrong append subpopulation, use inherited classes: Infected or Phage\n";
+  RunMessages::out() << "Wrong append subpopulation, use inherited classes: Infected or Phage\n";
 }
 
 void PolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
                                               const std::vector<GeneticSpectrumVector>&) {
-  std::cerr << "Wrong append subpopulation, use inherited classes: Infected or Phage\n";
+  RunMessages::out() << "Wrong append subpopulation, use inherited classes: Infected or Phage\n";
 }
 
 std::string PolymorphPopulation::getGeneMap() const {

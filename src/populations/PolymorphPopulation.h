@@ -59,7 +59,7 @@ class MICROCOSM_EXPORT PolymorphPopulation : public _PolymorphPopulation {
   // `total` is the number of cells of the whole community; the base class does not use it.
   virtual void reproduce(double total);
   // The genotype growth step; may run in parallel for different populations. Its messages go
-  // to `messages`, or to std::cerr.
+  // to `messages`, or to the run's messages (RunMessages).
   virtual void reproduceMPI(double total, std::ostream& messages);
   void reproduceMPI(double total);
   // Merges of infected cells and of phage particles; a plain population refuses them.

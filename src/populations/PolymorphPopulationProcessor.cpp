@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "control/RunMessages.h"
 #include "control/Settings.h"
 #include "populations/PolymorphPopulation.h"
 #include "strategies/trophic/IncreasersCollection.h"
@@ -30,7 +31,7 @@ void divideByCapacity(const std::vector<double>& stock, double capacityPerCell,
 PolymorphPopulationProcessor::PolymorphPopulationProcessor(std::string name)
     : increaserName(std::move(name)), increaser(IncreasersCollection::getInstance(increaserName)) {
   if (!increaser) {
-    std::cerr << "No such increaser: " << increaserName << "\tno Processor has been created\n";
+    RunMessages::out() << "No such increaser: " << increaserName << "\tno Processor has been created\n";
   }
 }
 
@@ -44,7 +45,7 @@ void PolymorphPopulationProcessor::setIncreaser(std::string name) {
 
 void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced,
                                                        double dt) {
-  processReproduction(reproduced, dt, std::cerr);
+  processReproduction(reproduced, dt, RunMessages::out());
 }
 
 void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced, double,

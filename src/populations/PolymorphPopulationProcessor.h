@@ -27,10 +27,10 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
   void setIncreaser(std::string name);
   // Replaces the population's size and the concentrations of its N and S genes. A population
   // below Settings::POPULATION_MIN_SIZE is left as it is, and so is one whose processor has no
-  // increaser (said once on std::cerr). `dt` is unused. Touches only this processor and
+  // increaser (said once, RunMessages). `dt` is unused. Touches only this processor and
   // `population`, so different populations may be reproduced in parallel.
   void processReproduction(PolymorphPopulation* population, double dt);
-  // The same, with the step's messages written to `messages` instead of std::cerr.
+  // The same, with the step's messages written to `messages` instead of RunMessages.
   void processReproduction(PolymorphPopulation* population, double dt, std::ostream& messages);
 
   std::string increaserName;

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "control/RunMessages.h"
 #include "control/Settings.h"
 #include "environment/Environment.h"
 #include "populations/InfectedPolymorphPopulation.h"
@@ -146,7 +147,7 @@ void PopulationSet::growInParallel(double total, int threads) {
   }
   omp_set_dynamic(wasDynamic);
   for (int i = 0; i < count; ++i) {
-    std::cerr << messages[i].str();
+    RunMessages::out() << messages[i].str();
     if (failures[i]) std::rethrow_exception(failures[i]);
   }
 }
@@ -196,10 +197,10 @@ void PopulationSet::infectionProcess() {
 
 void PopulationSet::reportDuplicate(const PopulationGenomeID& code) const {
   const auto existing = indexByCode.find(code);
-  std::cerr << "Can't add a population, use another addNewPopulation method" << std::endl;
-  std::cerr << "it->first = " << existing->first << "\tit->second = " << existing->second
+  RunMessages::out() << "Can't add a population, use another addNewPopulation method" << std::endl;
+  RunMessages::out() << "it->first = " << existing->first << "\tit->second = " << existing->second
             << std::endl;
-  std::cerr << code << " == " << existing->first << " ? " << (code == existing->first ? 1 : 0)
+  RunMessages::out() << code << " == " << existing->first << " ? " << (code == existing->first ? 1 : 0)
             << std::endl;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "control/RunMessages.h"
 #include "strategies/PluginHandles.h"
 
 namespace {
@@ -23,7 +24,7 @@ bool hasLibraryExtension(const std::string& fileName) {
 }
 
 void reportMissingSymbol(const std::string& path, const char* message) {
-  std::cerr << "Dynamic library (" << path << ")\n" << message << std::endl;
+  RunMessages::out() << "Dynamic library (" << path << ")\n" << message << std::endl;
 }
 
 // The name the plug-in reports; false, after saying so, when it exports no PluginName.
@@ -42,7 +43,7 @@ void loadPlugin(const std::string& path, const PluginKind& kind, const PluginReg
   std::string failure;
   void* library = PluginHandles::open(path, failure);
   if (library == nullptr) {
-    std::cerr << "Can't load library: " << path << "\t" << failure << "\n";
+    RunMessages::out() << "Can't load library: " << path << "\t" << failure << "\n";
     return;
   }
   const PluginSymbol factory = PluginHandles::find(library, kind.factorySymbol);
@@ -53,16 +54,18 @@ void loadPlugin(const std::string& path, const PluginKind& kind, const PluginReg
     if (registrar(name, factory)) {
       PluginHandles::keep(library);
     } else {
-      std::cerr << kind.duplicateNameMessage << "\t" << name << "\n";
+      RunMessages::out() << kind.duplicateNameMessage << "\t" << name << "\n";
     }
   }
   PluginHandles::releaseUnlessKept(library);
 }
 
-// Calls `visit` with the path of every library in <cwd>/plugin/<folder>, in listing order;
+// Calls `visit` with the path of every library in <base>/plugin/<folder>, in listing order;
 // a missing folder holds none.
-void forEachLibrary(const char* folder, const std::function<void(const std::string&)>& visit) {
-  const std::filesystem::path path = std::filesystem::current_path() / "plugin" / folder;
+void forEachLibrary(const std::filesystem::path& base, const char* folder,
+                    const std::function<void(const std::string&)>& visit) {
+  const std::filesystem::path path =
+      (base.empty() ? std::filesystem::current_path() : base) / "plugin" / folder;
   if (!std::filesystem::exists(path)) {
     return;
   }
@@ -75,13 +78,14 @@ void forEachLibrary(const char* folder, const std::function<void(const std::stri
 
 }  // namespace
 
-void loadPluginFolder(const PluginKind& kind, const PluginRegistrar& registrar) {
-  forEachLibrary(kind.folder, [&](const std::string& path) { loadPlugin(path, kind, registrar); });
+void loadPluginFolder(const PluginKind& kind, const PluginRegistrar& registrar,
+                      const std::filesystem::path& base) {
+  forEachLibrary(base, kind.folder, [&](const std::string& path) { loadPlugin(path, kind, registrar); });
 }
 
 std::vector<std::string> listPluginNames(const char* folder) {
   std::vector<std::string> names;
-  forEachLibrary(folder, [&names](const std::string& path) {
+  forEachLibrary({}, folder, [&names](const std::string& path) {
     std::string failure;
     void* library = PluginHandles::open(path, failure);
     if (library == nullptr) return;

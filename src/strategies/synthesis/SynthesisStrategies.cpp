@@ -3,6 +3,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "control/RunMessages.h"
 #include "strategies/PluginLibrary.h"
 #include "strategies/synthesis/SynthesisStrategySimple.h"
 
@@ -23,21 +24,21 @@ bool registerPlugin(const std::string& name, PluginSymbol factory) {
 }
 
 void warnDefault(const char* what, const std::string& key) {
-  std::cerr << "Warning! (SynthesisStrategies:103)\t" << what << key << "\n\t(use default)\n";
+  RunMessages::out() << "Warning! (SynthesisStrategies:103)\t" << what << key << "\n\t(use default)\n";
 }
 
 }  // namespace
 
-void SynthesisStrategies::initStrategies() {
+void SynthesisStrategies::initStrategies(const std::filesystem::path& base) {
   strategiesMap["SIMPLE"] = getSimple;
-  loadPluginFolder(kSynthesisPlugins, registerPlugin);
+  loadPluginFolder(kSynthesisPlugins, registerPlugin, base);
   isInit = true;
 }
 
 int SynthesisStrategies::getSynthStrategyID(const std::string& name) {
   const auto found = strategiesMap.find(name);
   if (found == strategiesMap.end()) {
-    std::cerr << "Bad synthesis strategy index!\n";
+    RunMessages::out() << "Bad synthesis strategy index!\n";
     return -1;
   }
   return static_cast<int>(std::distance(strategiesMap.begin(), found));

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "control/RunMessages.h"
 #include "strategies/synthesis/_PolymorphPopulation.h"
 
 namespace {
@@ -26,12 +27,12 @@ void SynthesisStrategyGN1::synthesize(_PolymorphPopulation* population) {
     means[k] = meanAlleleValue(genes[k]);
     products[k] = genes[k].subNum;
   }
-  std::cerr << "GN1\t";
+  RunMessages::out() << "GN1\t";
   std::vector<double> level = population->getSSCaptured();
   const double total = population->getPopulationSize() * population->getMeanCellProductivity();
   for (double& s : level) {
     s = s / total;
-    std::cerr << s << "\t";
+    RunMessages::out() << s << "\t";
   }
   std::vector<double> next = level;
   for (int step = 0; step < kSteps; ++step) {
@@ -44,7 +45,7 @@ void SynthesisStrategyGN1::synthesize(_PolymorphPopulation* population) {
   }
   for (std::size_t i = 0; i < level.size(); ++i) {
     population->setSynthesizedSubstrate(static_cast<int>(i), total * level[i]);
-    std::cerr << "\t" << total * level[i] << "\t" << level[i];
+    RunMessages::out() << "\t" << total * level[i] << "\t" << level[i];
   }
-  std::cerr << "\n";
+  RunMessages::out() << "\n";
 }

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "control/RunMessages.h"
 #include "strategies/PluginLibrary.h"
 #include "strategies/trophic/InhibitoryIncreaser.h"
 #include "strategies/trophic/LiebigIncreaser.h"
@@ -30,7 +31,7 @@ bool registerPlugin(const std::string& name, PluginSymbol factory) {
 
 }  // namespace
 
-void IncreasersCollection::initCollection() {
+void IncreasersCollection::initCollection(const std::filesystem::path& base) {
   // "RUBEL_PENALTY" selects the symbiotic strategy, not RubelIncreaserPenalty: scripts rely on it.
   const std::pair<const char*, Factory> builtIns[] = {
       {"SYMBIOTIC", getRubel},        {"RUBEL", getRubel},
@@ -43,14 +44,14 @@ void IncreasersCollection::initCollection() {
   for (const auto& [name, factory] : builtIns) {
     increasersMap[name] = factory;
   }
-  loadPluginFolder(kTrophicPlugins, registerPlugin);
+  loadPluginFolder(kTrophicPlugins, registerPlugin, base);
   isInit = true;
 }
 
 int IncreasersCollection::getIncreaserID(const std::string& name) {
   const auto found = increasersMap.find(name);
   if (found == increasersMap.end()) {
-    std::cerr << "Bad increaser index!\n";
+    RunMessages::out() << "Bad increaser index!\n";
     return -1;
   }
   return static_cast<int>(std::distance(increasersMap.begin(), found));
