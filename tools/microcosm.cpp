@@ -39,8 +39,8 @@ and files with CR LF line ends are read as meant.
 Messages in log.txt name script lines as an editor numbers them (the first line is 1, blank
 and short lines count too); only the fixed texts "Wrong number of a population (phage) at
 line: " give the zero-based index among the lines of at least 3 characters.
-Results: popSize.txt, log.txt, popCodes.txt, events.txt, dump.txt, dump.substr.txt and
-spectra.pop<k>.txt per population, in the working directory.
+Results: popSize.txt, log.txt, popCodes.txt, events.txt, dump.txt, dump.substr.txt,
+populations.csv, events.csv and spectra.pop<k>.txt per population, in the working directory.
 Example scripts are in the examples/ folder of the source tree.
 --check SCRIPT reads the declarations and every command as a run would, iterates nothing and
 writes nothing: it prints every warning on standard output and a count on standard error.
@@ -52,7 +52,8 @@ after Ctrl-C (SIGINT) or SIGTERM: the run stops after its current iteration with
 complete up to it (a second Ctrl-C ends at once).)";
 
 const char* const kResultFiles[] = {"popSize.txt", "log.txt",         "popCodes.txt",
-                                    "events.txt",  "dump.substr.txt", "dump.txt"};
+                                    "events.txt",  "dump.substr.txt", "dump.txt",
+                                    "populations.csv", "events.csv"};
 
 template <typename Registry>
 std::string namesOf(const Registry& registry) {
@@ -117,6 +118,22 @@ void printSizes(const PopulationSet& populations) {
   std::cout << ".";
 }
 
+// "3 random (1 refused)": fired events, refused ones among them.
+std::string firedText(std::size_t fired, std::size_t refused, const char* trigger) {
+  return std::to_string(fired) + " " + trigger + " (" + std::to_string(refused) + " refused)";
+}
+
+// One line per kind of event the run had, e.g. "mutation: 3 random (1 refused), 1 scripted (0
+// refused)".
+void printEventCounts(const RunReport& report) {
+  for (const auto& [kind, count] : report.eventCounts) {
+    if (count.randomFired + count.scriptFired == 0) continue;
+    std::cout << "\nEvents, " << kind << ": "
+              << firedText(count.randomFired, count.randomRefused, "random") << ", "
+              << firedText(count.scriptFired, count.scriptRefused, "scripted") << ".";
+  }
+}
+
 void printSummary(const MiraProcessorTextOut& run, const std::string& directory) {
   const PopulationSet populations = run.getPopulationSet();
   const RunReport& report = run.getReport();
@@ -127,6 +144,7 @@ void printSummary(const MiraProcessorTextOut& run, const std::string& directory)
     std::cout << "\nNot created: " << boost::algorithm::join(report.refusedPopulations, ", ")
               << ".";
   }
+  printEventCounts(report);
   if (report.logWritten) std::cout << "\nlog.txt holds " << counted(report.warnings, "warning") << ".";
   std::cout << "\n";
   std::cout << "Written to " << directory << ":";

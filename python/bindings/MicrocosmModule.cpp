@@ -57,8 +57,8 @@ py::dict run(std::optional<std::string> scriptFile, std::vector<std::string> lin
   std::unique_lock<std::mutex> lock(ScriptRun::processLock(), std::try_to_lock);
   if (!lock.owns_lock()) {
     throw RunInProgress(
-        "another microcosm run is in progress in this process; the library's parameters and "
-        "output streams are process-wide, so runs take turns");
+        "another microcosm run is in progress in this process; the library's parameters are "
+        "process-wide, so runs take turns");
   }
   ScriptRun scriptRun({std::move(scriptFile), std::move(lines), std::move(workdir), seed,
                        threads, inheritSettings});

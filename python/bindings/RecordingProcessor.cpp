@@ -27,8 +27,9 @@ std::vector<const GeneList*> genesOf(const PolymorphPopulation& population) {
 
 }  // namespace
 
-RecordingProcessor::RecordingProcessor(std::optional<unsigned int> seed)
-    : MiraProcessorTextOut(nullptr, nullptr, nullptr), requestedSeed_(seed) {}
+RecordingProcessor::RecordingProcessor(std::optional<unsigned int> seed,
+                                       const std::filesystem::path& folder)
+    : MiraProcessorTextOut(nullptr, nullptr, nullptr, folder), requestedSeed_(seed) {}
 
 // Runs at the end of the declarations, before the run seeds its generator.
 void RecordingProcessor::initialization() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ struct SpectraRecord {
 // so that the caller learns which one the run used.
 class RecordingProcessor : public MiraProcessorTextOut {
  public:
-  explicit RecordingProcessor(std::optional<unsigned int> seed);
+  // Plug-ins are looked for below `folder`, and the run's files go there.
+  RecordingProcessor(std::optional<unsigned int> seed, const std::filesystem::path& folder);
 
   void initialization() override;
   void directProcess(int n) override;

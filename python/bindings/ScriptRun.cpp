@@ -1,11 +1,10 @@
 #include "ScriptRun.h"
 
-#include <clocale>
 #include <exception>
 #include <iostream>
 #include <sstream>
 
-#include "WorkingDirectory.h"
+#include "control/RunLog.h"
 #include "control/Settings.h"
 #include "control/SettingsSnapshot.h"
 
@@ -15,10 +14,6 @@ std::mutex& ScriptRun::processLock() {
 }
 
 void ScriptRun::execute() {
-  // Scripts are read with the C library's number conversion, which follows the numeric locale.
-  const char* current = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string previousLocale = current != nullptr ? current : "C";
-  std::setlocale(LC_NUMERIC, "C");
   try {
     runScript();
   } catch (const std::exception& failure) {
@@ -26,11 +21,11 @@ void ScriptRun::execute() {
   } catch (...) {
     error_ = "unknown error";
   }
-  std::setlocale(LC_NUMERIC, previousLocale.c_str());
 }
 
+// The run writes into its folder and binds its messages to log.txt there: the process's working
+// directory, standard streams and locale stay as they are.
 void ScriptRun::runScript() {
-  const WorkingDirectory inWorkdir(request_.workdir);
   prepareParameters();
   processor_ = constructQuietly();
   if (request_.scriptFile) {
@@ -40,19 +35,16 @@ void ScriptRun::runScript() {
   }
 }
 
-// Built in the working directory, where it looks for plug-ins. The plug-in scan's messages reach
-// the standard error stream; the processor's construction line is left out.
+// Looks for plug-ins in the run's folder. The plug-in scan's messages reach the standard error
+// stream; the processor's construction line is left out.
 std::unique_ptr<RecordingProcessor> ScriptRun::constructQuietly() const {
   std::ostringstream messages;
-  std::streambuf* previous = std::cerr.rdbuf(messages.rdbuf());
   std::unique_ptr<RecordingProcessor> processor;
-  try {
-    processor = std::make_unique<RecordingProcessor>(request_.seed);
-  } catch (...) {
-    std::cerr.rdbuf(previous);
-    throw;
+  {
+    std::vector<std::string> constructionProblems;
+    const RunLog::Binding binding(constructionProblems, messages);
+    processor = std::make_unique<RecordingProcessor>(request_.seed, request_.workdir);
   }
-  std::cerr.rdbuf(previous);
   std::istringstream lines(messages.str());
   for (std::string line; std::getline(lines, line);) {
     if (line != "CONSTR") std::cerr << line << '\n';

@@ -8,7 +8,7 @@
 
 #include "RecordingProcessor.h"
 
-// One run of a script for the Python package: in its own working directory, from the default
+// One run of a script for the Python package: its files in its own folder, from the default
 // parameters unless asked to inherit the previous run's, on a fresh processor. Whatever ends the
 // run early is kept as its error; what the run recorded until then stays readable.
 class ScriptRun {
@@ -24,8 +24,7 @@ class ScriptRun {
 
   explicit ScriptRun(Request request) : request_(std::move(request)) {}
 
-  // Held for the whole of a run: the parameters, the standard streams and the working directory
-  // belong to the process.
+  // Held for the whole of a run: the parameters and the registries belong to the process.
   static std::mutex& processLock();
 
   // Never throws.

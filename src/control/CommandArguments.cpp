@@ -1,6 +1,7 @@
 #include "control/CommandArguments.h"
 #include "control/RunLog.h"
 
+
 #include <algorithm>
 
 #include <boost/algorithm/string.hpp>
@@ -46,7 +47,9 @@ void CommandArguments::warn(const std::string& text) const {
 }
 
 void CommandArguments::refuse(const std::string& reason) {
-  if (!refused_) warn(reason + " (command ignored)");
+  if (refused_) return;
+  warn(reason + " (command ignored)");
+  refusal_ = reason;
   refused_ = true;
 }
 

@@ -69,6 +69,8 @@ class CommandArguments {
   void warn(const std::string& text) const;
   void refuse(const std::string& reason);
   bool refused() const { return refused_; }
+  // The reason the command was refused for ("" when it was not).
+  const std::string& refusal() const { return refusal_; }
 
  private:
   static bool parse(const std::string& text, int& value) { return ScriptNumber::readInt(text, value); }
@@ -85,4 +87,5 @@ class CommandArguments {
   std::string value_;
   std::vector<Piece> pieces_;
   bool refused_ = false;
+  std::string refusal_;
 };

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -253,6 +254,23 @@ PolymorphPopulation& populationNumbered(PopulationSet& populations, const char* 
   return *populations.getPopulation(number - 1);
 }
 
+// "N1+S2" for the listed genes, numbered from 1.
+std::string genesLabel(const GeneNumbers& genes) {
+  std::string label;
+  for (GeneType type : kClasses) {
+    for (unsigned int subNum : genes[type]) {
+      if (!label.empty()) label += '+';
+      label += RunRecords::geneLabel(type, static_cast<int>(subNum));
+    }
+  }
+  return label;
+}
+
+std::optional<double> shareOf(double group, double cells) {
+  if (cells > 0) return group / cells;
+  return std::nullopt;
+}
+
 // A COUNT is a share of the population: outside [0, 1] it would make concentrations negative.
 void refuseOutsideUnitInterval(CommandArguments& command, float count) {
   if (!(count >= 0 && count <= 1)) {
@@ -263,8 +281,12 @@ void refuseOutsideUnitInterval(CommandArguments& command, float count) {
 }  // namespace
 
 GeneticEvents::GeneticEvents(PopulationSet& populations, MiraHistory& history, long iteration,
-                             unsigned int scriptLine)
-    : populations_(populations), history_(history), iteration_(iteration), scriptLine_(scriptLine) {}
+                             unsigned int scriptLine, RunRecords* records)
+    : populations_(populations),
+      history_(history),
+      iteration_(iteration),
+      scriptLine_(scriptLine),
+      records_(records) {}
 
 void GeneticEvents::mutationInstruction(const std::string& instruction) {
   CommandArguments command("MUTATION", scriptLine_, instruction);
@@ -280,7 +302,11 @@ void GeneticEvents::mutationInstruction(const std::string& instruction) {
   command.require({"TO"}, to);
   command.require({"COUNT"}, count);
   refuseOutsideUnitInterval(command, count);
-  if (command.refused()) return;
+  if (command.refused()) {
+    RunRecords::Event event;
+    if (populationNumber > 0) event.population = populationNumber;
+    return noteRefusal(event, "mutation", "script", command.refusal());
+  }
   populationNumbered(populations_, "MUTATION", populationNumber);
   mutation(indexOf(populationNumber), geneTypeOf(command.last("GENE_TYPE")), subNum, from, to,
            count);
@@ -290,7 +316,19 @@ std::string GeneticEvents::mutation(int populationIndex, GeneType type, int subN
                                     float toValue, float concentration) {
   PolymorphPopulation* population = populations_.getPopulation(populationIndex);
   const std::string text = population->doMutation(type, subNum, fromValue, toValue, concentration);
+  RunRecords::Event event;
+  event.population = populationIndex + 1;
+  event.gene = RunRecords::geneLabel(type, subNum);
+  event.from = fromValue;
+  event.to = toValue;
+  event.share = concentration;
+  if (text.empty()) {
+    noteRefusal(event, "mutation", "script",
+                "No such gene: type = " + std::to_string(type) + ", num = " + std::to_string(subNum));
+    return text;
+  }
   record(text);
+  note(event, "mutation", "script");
   return text;
 }
 
@@ -304,18 +342,28 @@ void GeneticEvents::hgtInstruction(const std::string& instruction) {
   command.require({"P_SIZE", "POP_SIZE"}, size);
   GeneNumbers genes = geneNumbers(command);
   const AlleleChoice allele = readAlleleChoice(command);
-  if (command.refused()) return;
+  RunRecords::Event event;
+  if (acceptorNumber > 0) event.population = acceptorNumber;
+  if (donorNumber > 0) event.from = donorNumber;
+  if (command.refused()) return noteRefusal(event, "transfer", "script", command.refusal());
   PolymorphPopulation& acceptor = populationNumbered(populations_, "HGT", acceptorNumber);
   PolymorphPopulation& donor = populationNumbered(populations_, "HGT", donorNumber);
   if (!acceptorCanGiveGroup(command, populations_, acceptorNumber, size) ||
       !donorCarriesAll(command, donor.genome, donorNumber, genes)) {
-    return;
+    return noteRefusal(event, "transfer", "script", command.refusal());
   }
+  event.share = shareOf(size, acceptor.getPopulationSize());
   const PopulationGenome genome = transferredGenome(acceptor.genome, donor.genome, genes, allele);
+  const bool gained = genome.getGeneCount() > acceptor.genome.getGeneCount();
   const bool added = populations_.addNewPopulation(genome, size, acceptor);
   acceptor.size -= size;
   record(added ? "HGT: Population with transfered genes " + countsText(genes) + " was added."
                : "HGT: Population was not added (appended as a subpopulation)");
+  noteOrigin(added, "transfer", {indexOf(donorNumber), indexOf(acceptorNumber)});
+  event.gene = genesLabel(genes);
+  if (added) event.newPopulation = static_cast<int>(populations_.size());
+  if (gained) return note(event, "transfer", "script");
+  noteRefusal(event, "transfer", "script", "the acceptor already has the listed genes");
 }
 
 void GeneticEvents::geneLossInstruction(const std::string& instruction) {
@@ -326,59 +374,91 @@ void GeneticEvents::geneLossInstruction(const std::string& instruction) {
   GeneNumbers genes = geneNumbers(command);
   command.require({"COUNT"}, share);
   refuseOutsideUnitInterval(command, share);
-  if (command.refused()) return;
+  RunRecords::Event event;
+  if (populationNumber > 0) event.population = populationNumber;
+  if (command.refused()) return noteRefusal(event, "gene_loss", "script", command.refusal());
   // Compared as unsigned: a negative number names no population either.
   const unsigned int unsignedNumber = static_cast<unsigned int>(populationNumber);
   if (unsignedNumber > populations_.size()) {
-    RunLog::warn("No population with such number: ", unsignedNumber);
-    return;
+    const std::string text = "No population with such number: " + std::to_string(unsignedNumber);
+    RunLog::warn(text);
+    return noteRefusal(event, "gene_loss", "script", text);
   }
   PolymorphPopulation& population = populationNumbered(populations_, "GENE_LOSS", populationNumber);
   if (!keepsAGrowthGene(population.genome, genes)) {
-    return command.refuse("population " + std::to_string(populationNumber) +
-                          " would be left without N, S or P genes");
+    command.refuse("population " + std::to_string(populationNumber) +
+                   " would be left without N, S or P genes");
+    return noteRefusal(event, "gene_loss", "script", command.refusal());
   }
   PopulationGenome genome = population.genome.getMostPresentedMonomorphicGenome();
   std::vector<unsigned int> noGenes;
   genome.deleteGenes(genes[GENE_N], genes[GENE_S], genes[GENE_P], noGenes);
   const double size = population.getPopulationSize() * share;
+  event.share = share;
   const bool added = populations_.addNewPopulation(genome, size, population);
   population.size -= size;
   record(added ? "Population with deleted genes " + countsText(genes) + " was added."
                : "Population was not added (appended as a subpopulation)");
+  noteOrigin(added, "gene loss", {populationNumber - 1});
+  event.gene = genesLabel(genes);
+  if (added) event.newPopulation = static_cast<int>(populations_.size());
+  if (geneCount(genes) > 0) return note(event, "gene_loss", "script");
+  noteRefusal(event, "gene_loss", "script", "the population has none of the listed genes");
 }
 
 void GeneticEvents::stochasticHGT(const GeneClassProbabilities& probabilities) {
+  RunRecords::Event event;
   const int count = static_cast<int>(populations_.size());
-  if (count == 0) return;
+  if (count == 0) return noteRefusal(event, "transfer", "random", "there is no population");
   int acceptorIndex = StochasticUtils::draw() % count;
   const int donorIndex = StochasticUtils::draw() % count;
   if (donorIndex == acceptorIndex) acceptorIndex = (donorIndex + 1) % count;
-  if (populations_.isPhage(acceptorIndex) || populations_.isPhage(donorIndex)) return;
+  event.population = acceptorIndex + 1;
+  event.from = donorIndex + 1;
+  if (populations_.isPhage(acceptorIndex) || populations_.isPhage(donorIndex)) {
+    return noteRefusal(event, "transfer", "random", "the acceptor or the donor is a phage population");
+  }
   PolymorphPopulation& acceptor = *populations_.getPopulation(acceptorIndex);
   PolymorphPopulation& donor = *populations_.getPopulation(donorIndex);
   const double size = randomGroupSize(acceptor.getPopulationSize(), Settings::HGT_DENSITY);
-  if (size < Settings::POPULATION_MIN_SIZE) return record("SHGT: Low size (nothing appended)");
+  if (size < Settings::POPULATION_MIN_SIZE) {
+    record("SHGT: Low size (nothing appended)");
+    return noteRefusal(event, "transfer", "random", "the group is below the minimal size");
+  }
+  event.share = shareOf(size, acceptor.getPopulationSize());
   GeneNumbers genes = drawStretches(donor.genome, probabilities, true);
-  if (geneCount(genes) == 0) return;
+  if (geneCount(genes) == 0) return noteRefusal(event, "transfer", "random", "no gene was drawn");
   AlleleValues values = allelesOf(genes, [&donor](GeneType type, int subNum) {
     const int position = StochasticUtils::draw() % donor.genome.getAllelesNumber(type, subNum) + 1;
     return donor.genome.getAlleleValue(type, subNum, 1, position);
   });
+  const std::string drawn = genesLabel(genes);
   PopulationGenome genome = acceptor.genome.getMostPresentedMonomorphicGenome();
   genome.addNewGenes(genes, values);
   const bool added = populations_.addNewPopulation(genome, size, acceptor);
   acceptor.size -= size;
   record(added ? "SHGT: Population with transfered genes " + countsText(genes) + " was added."
                : "SHGT: Population was not added (appended as a subpopulation)");
+  noteOrigin(added, "transfer", {donorIndex, acceptorIndex});
+  event.gene = geneCount(genes) > 0 ? genesLabel(genes) : drawn;
+  if (added) event.newPopulation = static_cast<int>(populations_.size());
+  if (geneCount(genes) > 0) return note(event, "transfer", "random");
+  noteRefusal(event, "transfer", "random", "the acceptor already has every drawn gene");
 }
 
 void GeneticEvents::stochasticGeneLoss(const GeneClassProbabilities& probabilities) {
+  RunRecords::Event event;
   const int count = static_cast<int>(populations_.size());
-  if (count == 0) return;
-  PolymorphPopulation& population = *populations_.getPopulation(StochasticUtils::draw() % count);
+  if (count == 0) return noteRefusal(event, "gene_loss", "random", "there is no population");
+  const int index = StochasticUtils::draw() % count;
+  PolymorphPopulation& population = *populations_.getPopulation(index);
+  event.population = index + 1;
   const double size = randomGroupSize(population.getPopulationSize(), Settings::GENE_LOSS_DENSITY);
-  if (size < Settings::POPULATION_MIN_SIZE) return record("SGL: Population was not added");
+  if (size < Settings::POPULATION_MIN_SIZE) {
+    record("SGL: Population was not added");
+    return noteRefusal(event, "gene_loss", "random", "the group is below the minimal size");
+  }
+  event.share = shareOf(size, population.getPopulationSize());
   GeneNumbers lost = drawStretches(population.genome, probabilities, false);
   PopulationGenome genome = population.genome.getMostPresentedMonomorphicGenome();
   std::vector<unsigned int> noGenes;
@@ -390,6 +470,33 @@ void GeneticEvents::stochasticGeneLoss(const GeneClassProbabilities& probabiliti
   }
   record(added ? "SGL: Population with deleted genes " + countsText(lost) + " was added."
                : "SGL: Population was not added");
+  noteOrigin(added, "gene loss", {index});
+  event.gene = genesLabel(lost);
+  if (added) event.newPopulation = static_cast<int>(populations_.size());
+  if (geneCount(lost) == 0) return noteRefusal(event, "gene_loss", "random", "no gene was drawn");
+  if (genome.getGeneCount() == 0) {
+    return noteRefusal(event, "gene_loss", "random", "the population would be left without genes");
+  }
+  note(event, "gene_loss", "random");
 }
 
 void GeneticEvents::record(const std::string& text) { history_.addEvent(text, iteration_); }
+
+void GeneticEvents::note(RunRecords::Event event, const char* kind, const char* trigger) {
+  if (records_ == nullptr) return;
+  event.iteration = iteration_;
+  event.kind = kind;
+  event.trigger = trigger;
+  records_->addEvent(std::move(event));
+}
+
+void GeneticEvents::noteRefusal(RunRecords::Event event, const char* kind, const char* trigger,
+                                std::string reason) {
+  event.applied = false;
+  event.reason = std::move(reason);
+  note(std::move(event), kind, trigger);
+}
+
+void GeneticEvents::noteOrigin(bool added, const char* how, std::vector<int> parents) {
+  if (added) populations_.setOrigin(populations_.size() - 1, {how, std::move(parents)});
+}

@@ -1,6 +1,7 @@
 #include "control/KeyAdvisor.h"
 #include "control/RunLog.h"
 
+
 #include <algorithm>
 
 namespace {

@@ -39,4 +39,6 @@ class MICROCOSM_EXPORT MiraHistory {
   // concentrations (every series and log holds one entry), so that its memory stays bounded
   // however long it runs; the lines are written all the same.
   bool keepsOnlyLatest = false;
+  // Where the size lines go; null: the standard output stream. Not owned.
+  std::ostream* sizesOut = nullptr;
 };

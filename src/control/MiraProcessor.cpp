@@ -23,20 +23,25 @@
 #include "strategies/synthesis/SynthesisStrategies.h"
 #include "strategies/trophic/IncreasersCollection.h"
 
-MiraProcessor::MiraProcessor(int) : scriptLines{" "} { initRegistries(); }
+MiraProcessor::MiraProcessor(int) : scriptLines{" "} { initRegistries({}); }
 
-MiraProcessor::MiraProcessor(Table* capturedNS, Table* capturedSS, Table* synthesized)
-    : capturedNSTable(capturedNS), capturedSSTable(capturedSS), synthesizedTable(synthesized) {
-  initRegistries();
+MiraProcessor::MiraProcessor(Table* capturedNS, Table* capturedSS, Table* synthesized,
+                             const std::filesystem::path& folder)
+    : capturedNSTable(capturedNS),
+      capturedSSTable(capturedSS),
+      synthesizedTable(synthesized),
+      outputFolder(folder) {
+  initRegistries(folder);
 }
 
-// Every processor rescans the plug-in folders of the working directory it starts in. What the
-// scan reports reaches the caller's error stream now and every run's log later.
-void MiraProcessor::initRegistries() {
+// Every processor rescans the plug-in folders of its folder (or of the working directory it
+// starts in). What the scan reports reaches the caller's error stream now and every run's log
+// later.
+void MiraProcessor::initRegistries(const std::filesystem::path& folder) {
   {
     RunLog::Binding scan(pluginProblems, std::cerr);
-    IncreasersCollection::initCollection();
-    SynthesisStrategies::initStrategies();
+    IncreasersCollection::initCollection(folder);
+    SynthesisStrategies::initStrategies(folder);
   }
   RunLog::note("CONSTR");
 }
@@ -116,6 +121,8 @@ void MiraProcessor::processScript() {
   if (checkOnly) {
     DiscardedOutput nothingWritten;
     failure = runGuarded(declareLine);
+  } else if (ownsStreams()) {
+    runWithOwnStreams(declareLine, failure);
   } else {
     StreamRedirection redirection("popSize.txt", "log.txt");
     failure = runGuarded(declareLine);
@@ -128,19 +135,48 @@ void MiraProcessor::processScript() {
   if (failure) std::rethrow_exception(failure);
 }
 
+// popSize.txt is written directly and the messages go to the stream handed, else to log.txt in
+// the output folder; the process's standard streams are not touched.
+void MiraProcessor::runWithOwnStreams(std::size_t declareLine, std::exception_ptr& failure) {
+  std::ofstream sizes(pathOf("popSize.txt"), std::ios::trunc);
+  std::ofstream log;
+  if (messageStream == nullptr) log.open(pathOf("log.txt"), std::ios::trunc);
+  std::ostream& messages = messageStream != nullptr ? *messageStream : log;
+  {
+    const RunLog::Binding binding(report.problems, messages);
+    history.sizesOut = &sizes;
+    failure = runGuarded(declareLine);
+    writePopCodes();
+    history.sizesOut = nullptr;
+  }
+  sizes.flush();
+  if (!sizes) report.unwritableFiles.push_back("popSize.txt");
+  if (messageStream != nullptr) return;
+  log.flush();
+  report.logWritten = log.is_open() && log.good();
+  if (!report.logWritten) report.unwritableFiles.push_back("log.txt");
+}
+
 // The run's sections, with the error that ends them reported in the log and handed back.
 std::exception_ptr MiraProcessor::runGuarded(std::size_t declareLine) {
   for (const std::string& problem : pluginProblems) RunLog::warn(problem);
+  std::exception_ptr failure;
   try {
     runSections(declareLine);
   } catch (const std::exception& error) {
+    failure = std::current_exception();
     reportFailure(error.what());
-    return std::current_exception();
   } catch (...) {
+    failure = std::current_exception();
     reportFailure("an exception that is not a standard exception (for example from a plug-in)");
-    return std::current_exception();
   }
-  return nullptr;
+  records.noteFinalSizes(populations);
+  report.eventCounts = records.eventCounts();
+  return failure;
+}
+
+std::string MiraProcessor::pathOf(const std::string& name) const {
+  return outputFolder.empty() ? name : (outputFolder / name).string();
 }
 
 void MiraProcessor::commit(AtomicFile& file, const std::string& name) {
@@ -173,6 +209,7 @@ void MiraProcessor::runSections(std::size_t declareLine) {
     currentLine = static_cast<unsigned int>(index);
     const std::size_t problemsBefore = report.problems.size();
     parseScriptCalcLine(static_cast<unsigned int>(index));
+    records.notePopulations(populations, iteration);
     if (stopsOnWarning(problemsBefore, index)) return;
   }
   report.outcome =
@@ -234,7 +271,7 @@ void MiraProcessor::seedRandomGenerator() const {
 }
 
 void MiraProcessor::writePopCodes() {
-  AtomicFile codes("popCodes.txt");
+  AtomicFile codes(pathOf("popCodes.txt"));
   populations.printPopCodes(codes.stream());
   commit(codes, "popCodes.txt");
 }
@@ -251,6 +288,7 @@ void MiraProcessor::initialization() {
   history.addPopulationsSizeStatistics(populations.getPopSizes());
   history.addNonspecificSubstratesStatistics(environment->substrates.nsConcentrations);
   history.addSpecificSubstratesStatistics(environment->substrates.ssConcentrations);
+  records.noteExtinctions(populations, iteration);
 }
 
 // The caller's tables give every population present at the end of the declarations its
@@ -323,6 +361,7 @@ void MiraProcessor::iterateOnce() {
   applyNsPatterns();
   environment->doIteration();
   ++iteration;
+  records.noteExtinctions(populations, iteration);
 }
 
 bool MiraProcessor::stopIfInterrupted() {
@@ -364,6 +403,7 @@ void MiraProcessor::stochasticProcess(int n) {
     if (mutate) stochasticMutation();
     if (EventProbability::fires(hgtProbability, hgtDraw, true)) generateStochasticHGT();
     if (lose) generateStochasticGeneLoss();
+    records.notePopulations(populations, iteration);
     // The iteration reports as part of this command, not as a command of its own.
     ProgressListener listener = std::move(progressListener);
     directProcess(1);
@@ -374,13 +414,25 @@ void MiraProcessor::stochasticProcess(int n) {
 
 // A draw with no population, or of a gene type the population lacks, mutates nothing.
 void MiraProcessor::stochasticMutation() {
-  if (populations.size() == 0) return;
-  PolymorphPopulation* population =
-      populations.getPopulation(StochasticUtils::draw() % static_cast<int>(populations.size()));
+  RunRecords::Event event;
+  event.iteration = iteration;
+  event.kind = "mutation";
+  event.trigger = "random";
+  event.applied = false;
+  if (populations.size() == 0) {
+    event.reason = "there is no population";
+    return records.addEvent(event);
+  }
+  const int index = StochasticUtils::draw() % static_cast<int>(populations.size());
+  PolymorphPopulation* population = populations.getPopulation(index);
   const GeneType type = static_cast<GeneType>(StochasticUtils::draw() % 3);
   PopulationGenome& genome = population->genome;
   const int genes = genome.getNumOfGenes(type);
-  if (genes == 0) return;
+  event.population = index + 1;
+  if (genes == 0) {
+    event.reason = std::string("the population has no ") + "NSP"[type] + " gene";
+    return records.addEvent(event);
+  }
   const GeneticSpectrumVector& spectrum = genome.getSpectrumRaw(type, StochasticUtils::draw() % genes);
   const float to = spectrum.getAlleleFromDistribution(StochasticUtils::fineUniformDraw());
   const float from = spectrum.getQuantile(StochasticUtils::fineUniformDraw());
@@ -388,6 +440,12 @@ void MiraProcessor::stochasticMutation() {
                                   population->getPopulationSize());
   rate = std::clamp(rate, 1e-6f, 1.0f);
   history.addEvent(population->doMutation(type, spectrum.subNum, from, to, rate), iteration);
+  event.gene = RunRecords::geneLabel(type, spectrum.subNum);
+  event.from = from;
+  event.to = to;
+  event.share = rate;
+  event.applied = true;
+  records.addEvent(event);
 }
 
 void MiraProcessor::generateStochasticHGT() {
@@ -401,7 +459,7 @@ void MiraProcessor::generateStochasticGeneLoss() {
 }
 
 GeneticEvents MiraProcessor::geneticEvents() {
-  return GeneticEvents(populations, history, iteration, editorLine(currentLine));
+  return GeneticEvents(populations, history, iteration, editorLine(currentLine), &records);
 }
 
 PopulationSet MiraProcessor::getPopulationSet() const { return populations; }
@@ -429,6 +487,7 @@ void MiraProcessor::resetRunState() {
   randomSeed = 0;
   randomSeedGiven = false;
   report = RunReport();
+  records.clear();
   runStopped = false;
   interrupted = false;
   keyAdvisor.clear();

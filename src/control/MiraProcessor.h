@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "control/GeneticEvents.h"
 #include "control/KeyAdvisor.h"
 #include "control/MiraHistory.h"
+#include "control/RunRecords.h"
 #include "control/RunReport.h"
 #include "environment/Environment.h"
 #include "environment/SubstratesSet.h"
@@ -24,9 +26,11 @@ class ScriptLine;
 
 // Drives one simulation run: reads a script, builds the model from its declaration section and
 // executes its commands in order. While a script runs, the standard output stream goes to
-// popSize.txt and the standard error stream to log.txt in the working directory. Problems in
-// script lines are reported there through RunLog, naming the line as an editor numbers it
-// (first line 1, every line of the file counted), and the line is skipped; the run goes on. The
+// popSize.txt and the standard error stream to log.txt in the working directory, unless the
+// processor was handed a folder or a message stream of its own (setOutputFolder,
+// setMessageStream). Problems in script lines are reported there through RunLog, naming the
+// line as an editor numbers it (first line 1, every line of the file counted), and the line is
+// skipped; the run goes on. The
 // fixed messages "Wrong number of a population (phage) at line: " name the zero-based index of
 // the line among the lines kept. An error that ends the run (std::out_of_range from a bad
 // index, an exception from a plug-in) is written to log.txt as one line, the streams are
@@ -39,7 +43,10 @@ class MICROCOSM_EXPORT MiraProcessor {
 
   // The argument is not used.
   explicit MiraProcessor(int unused);
-  MiraProcessor(Table* capturedNS, Table* capturedSS, Table* synthesized);
+  // Plug-ins are looked for below `folder` (empty: the working directory), which also becomes
+  // the output folder.
+  MiraProcessor(Table* capturedNS, Table* capturedSS, Table* synthesized,
+                const std::filesystem::path& folder = {});
   MiraProcessor(const MiraProcessor&) = delete;
   MiraProcessor& operator=(const MiraProcessor&) = delete;
 
@@ -86,6 +93,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   long getIteration() const { return iteration; }
   // What the last run reported besides its files; empty before the first run.
   const RunReport& getReport() const { return report; }
+  // The populations and events of the current or last run, as they happened.
+  const RunRecords& getRecords() const { return records; }
 
   // Called after every iteration with the iterations done and asked for by the current
   // command; for progress displays. Runs on the script's thread.
@@ -107,6 +116,16 @@ class MICROCOSM_EXPORT MiraProcessor {
   // The line number an editor shows for script line `index` (the first line is 1; lines the
   // file reading dropped count too).
   unsigned int editorLine(std::size_t index) const;
+  // A run's own place for its files and messages, set before the script runs. Handed a folder,
+  // the run writes every file into it (the working directory stays as it is); handed a stream,
+  // its messages go there instead of log.txt (not owned). With either, the process's standard
+  // streams are left alone: popSize.txt is written directly and RunLog is bound to the
+  // messages; messages a plug-in writes to std::cerr itself still reach the process's
+  // standard error stream. With neither, the run redirects std::cout and std::cerr into
+  // popSize.txt and log.txt in the working directory.
+  void setOutputFolder(std::filesystem::path folder) { outputFolder = std::move(folder); }
+  void setMessageStream(std::ostream* stream) { messageStream = stream; }
+  const std::filesystem::path& getOutputFolder() const { return outputFolder; }
 
   // Substrate-set traits: 1 NS count, 2 SS count, 4 volume, 8 NS and 16 SS concentrations.
   void addSSetTrait(unsigned int trait);
@@ -174,6 +193,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   bool randomSeedGiven = false;
   ProgressListener progressListener;
   RunReport report;
+  RunRecords records;
   // Set to end the run after the current iteration: no further iteration or command runs.
   bool runStopped = false;
   bool interrupted = false;
@@ -183,9 +203,14 @@ class MICROCOSM_EXPORT MiraProcessor {
   // Problems of the plug-in scan at construction, before any log was open; every run of this
   // processor writes them first.
   std::vector<std::string> pluginProblems;
+  std::filesystem::path outputFolder;
+  std::ostream* messageStream = nullptr;
 
   // Notes `name` in the report when `file` failed to open or to take what was written to it.
   void checkWritten(std::ofstream& file, const std::string& name);
+  // The path of a result file: `name` in the output folder.
+  std::string pathOf(const std::string& name) const;
+  bool ownsStreams() const { return !outputFolder.empty() || messageStream != nullptr; }
   void commit(AtomicFile& file, const std::string& name);
   // Stops the run when the caller's flag is set; true once the run is interrupted.
   bool stopIfInterrupted();
@@ -199,11 +224,13 @@ class MICROCOSM_EXPORT MiraProcessor {
   KeyAdvisor keyAdvisor;
   unsigned int currentLine = 0;  // the script line being run, which messages name
 
-  void initRegistries();
+  void initRegistries(const std::filesystem::path& folder);
   // Everything but the caller's tables and listener belongs to one script.
   void resetRunState();
   void reportSubstratesUndefined() const;
+  // Runs the sections and completes the records; the error that ended the run, if any.
   std::exception_ptr runGuarded(std::size_t declareLine);
+  void runWithOwnStreams(std::size_t declareLine, std::exception_ptr& failure);
   bool stopsOnWarning(std::size_t problemsBefore, std::size_t index);
   std::size_t findStructuralLine(const std::string& words, std::size_t from) const;
   void runSections(std::size_t declareLine);

@@ -259,12 +259,27 @@ void MiraProcessor::parseAddPhageInstruction(std::string value) {
   command.read({"P_SIZE", "POP_SIZE"}, size);
   command.read({"TYPE"}, type);
   command.read({"VIRULENCE"}, virulence);
-  if (command.refused() || refuseNegative(command, "P_SIZE", size)) return;
-  if (type < 0 || type > 30) {
-    return command.refuse("TYPE " + std::to_string(type) + " is outside 0 to 30");
+  if (!command.refused() && !refuseNegative(command, "P_SIZE", size) && (type < 0 || type > 30)) {
+    command.refuse("TYPE " + std::to_string(type) + " is outside 0 to 30");
+  }
+  RunRecords::Event record;
+  record.iteration = iteration;
+  record.kind = "phage_addition";
+  record.trigger = "script";
+  record.gene = RunRecords::geneLabel(GENE_V, type);
+  if (command.refused()) {
+    record.applied = false;
+    record.reason = command.refusal();
+    return records.addEvent(record);
   }
   const GeneticSpectrumVector gene(type, virulence, GENE_V, "Virus " + std::to_string(type));
-  populations.addPhagePopulation({gene}, size, environment.get());
+  if (populations.addPhagePopulation({gene}, size, environment.get())) {
+    record.population = record.newPopulation = static_cast<int>(populations.size());
+  } else if (!(size >= Settings::POPULATION_MIN_SIZE)) {
+    record.applied = false;
+    record.reason = "the particles are fewer than the minimal size";
+  }
+  records.addEvent(record);
   std::ostringstream event;
   event << "Virus " << type << " of size " << size << " added";
   history.addEvent(event.str(), iteration);

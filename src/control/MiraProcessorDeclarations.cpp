@@ -479,7 +479,9 @@ void MiraProcessor::parseScriptPhageLines(unsigned int& index) {
     RunLog::warn("Warning! Script line ", editorLine(blockLine), ": the phage has no GENE_V gene (phage not created)");
     return;
   }
-  populations.addPhagePopulation(block.genes[GENE_V], block.size, environment.get());
+  if (populations.addPhagePopulation(block.genes[GENE_V], block.size, environment.get())) {
+    populations.setOrigin(populations.size() - 1, {"declared", {}});
+  }
 }
 
 // Reads the block's lines up to its end line and leaves `index` past it. A block the script

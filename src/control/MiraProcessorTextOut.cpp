@@ -10,8 +10,8 @@
 #include "populations/PolymorphPopulation.h"
 
 MiraProcessorTextOut::MiraProcessorTextOut(Table* capturedNS, Table* capturedSS,
-                                           Table* synthesized)
-    : MiraProcessor(capturedNS, capturedSS, synthesized) {}
+                                           Table* synthesized, const std::filesystem::path& folder)
+    : MiraProcessor(capturedNS, capturedSS, synthesized, folder) {}
 
 void MiraProcessorTextOut::setOutputOptions(const OutputOptions& options) {
   output = options;
@@ -20,6 +20,7 @@ void MiraProcessorTextOut::setOutputOptions(const OutputOptions& options) {
 
 void MiraProcessorTextOut::processScript() {
   spectra.clear();
+  spectra.setFolder(outputFolder);
   appearedAt.clear();
   last = LastIteration();
   unrecordedIteration = false;
@@ -37,7 +38,7 @@ void MiraProcessorTextOut::initialization() {
   history.keepsOnlyLatest = output.boundedMemory;
   MiraProcessor::initialization();
   if (output.boundedMemory) {
-    substrateFile.open("dump.substr.txt", std::ios::trunc);
+    substrateFile.open(pathOf("dump.substr.txt"), std::ios::trunc);
     for (const std::string& text : Settings::DUMP_SUBSTR) substrateFile << text;
   }
   appearedAt.assign(populations.size(), 0);
@@ -128,7 +129,7 @@ void MiraProcessorTextOut::keepLastIteration() {
 void MiraProcessorTextOut::writeLastIteration() {
   if (!last.pending) return;
   last.pending = false;
-  std::ofstream sizes("popSize.txt", std::ios::app);
+  std::ofstream sizes(pathOf("popSize.txt"), std::ios::app);
   sizes << last.sizes << '\n';
   sizes.flush();
   std::vector<std::string>& unwritable = report.unwritableFiles;
@@ -159,20 +160,26 @@ void MiraProcessorTextOut::stopIfExtinct() {
 
 void MiraProcessorTextOut::writeResultFiles() {
   writeLastIteration();
-  AtomicFile dump("dump.txt");
+  AtomicFile dump(pathOf("dump.txt"));
   for (const std::string& text : Settings::DUMP) dump.stream() << text;
   commit(dump, "dump.txt");
   if (substrateFile.is_open()) {
     checkWritten(substrateFile, "dump.substr.txt");
     substrateFile.close();
   } else {
-    AtomicFile substrates("dump.substr.txt");
+    AtomicFile substrates(pathOf("dump.substr.txt"));
     for (const std::string& text : Settings::DUMP_SUBSTR) substrates.stream() << text;
     commit(substrates, "dump.substr.txt");
   }
-  AtomicFile events("events.txt");
+  AtomicFile events(pathOf("events.txt"));
   history.outEvents(events.stream());
   commit(events, "events.txt");
+  AtomicFile populationTable(pathOf(RunRecords::kPopulationsFile));
+  records.writePopulations(populationTable.stream());
+  commit(populationTable, RunRecords::kPopulationsFile);
+  AtomicFile eventTable(pathOf(RunRecords::kEventsFile));
+  records.writeEvents(eventTable.stream());
+  commit(eventTable, RunRecords::kEventsFile);
   spectra.flush();
   for (const std::string& name : spectra.unwritable()) report.unwritableFiles.push_back(name);
 }

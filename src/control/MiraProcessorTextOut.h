@@ -9,10 +9,11 @@
 #include "control/MiraProcessor.h"
 #include "control/SpectraFiles.h"
 
-// A processor that also leaves the run's full record as text files in the working directory:
+// A processor that also leaves the run's full record as text files in the working directory (or
+// the folder it was handed):
 // besides popSize.txt, log.txt and popCodes.txt, spectra.pop<k>.txt per population (its gene
 // map at every iteration, written as the run goes) and, after the script, dump.txt,
-// dump.substr.txt and events.txt. The files are completed even when the run failed or the
+// dump.substr.txt, events.txt and the run's records as populations.csv and events.csv. The files are completed even when the run failed or the
 // script had no DECLARE line.
 class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
  public:
@@ -32,7 +33,8 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
     bool boundedMemory = false;
   };
 
-  MiraProcessorTextOut(Table* capturedNS, Table* capturedSS, Table* synthesized);
+  MiraProcessorTextOut(Table* capturedNS, Table* capturedSS, Table* synthesized,
+                       const std::filesystem::path& folder = {});
 
   using MiraProcessor::processScript;
   void processScript() override;

@@ -1,13 +1,23 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
+// How many events of one kind a run had, by what triggered them (a script command or a random
+// draw of a stochastic iteration) and whether they changed the community or were refused.
+struct EventCount {
+  std::size_t scriptFired = 0;
+  std::size_t scriptRefused = 0;
+  std::size_t randomFired = 0;
+  std::size_t randomRefused = 0;
+};
+
 // What a run tells whoever started it besides its result files: why it stopped, whether it
 // wrote log.txt, the result files it could not write, the populations its declarations refused,
-// and the problem lines (warnings and errors) the run wrote to log.txt, counted where they were
-// reported. A new run starts from an empty report.
+// the problem lines (warnings and errors) the run wrote to log.txt, counted where they were
+// reported, and how many events of each kind it had. A new run starts from an empty report.
 struct RunReport {
   enum class Outcome {
     kNotRun,        // no script has run yet
@@ -31,6 +41,9 @@ struct RunReport {
   // How many problem lines the run wrote, and their texts in order (a text may span lines).
   std::size_t warnings = 0;
   std::vector<std::string> problems;
+  // By event kind ("mutation", "transfer", "gene_loss", "phage_addition", ...). A refused event
+  // counts as fired and as refused.
+  std::map<std::string, EventCount> eventCounts;
 
   // One sentence on why the run stopped, e.g. "the run failed at script line 12: why".
   std::string describe() const {

@@ -5,8 +5,25 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#if !defined(_WIN32)
+#include <locale.h>
+#endif
 
 namespace {
+
+// Scripts write numbers with a decimal point whatever the process's locale, which the library
+// leaves alone: the conversions use the C locale of their own.
+#if defined(_WIN32)
+float toFloat(const char* s, char** e) { return std::strtof(s, e); }
+double toDouble(const char* s, char** e) { return std::strtod(s, e); }
+#else
+locale_t cLocale() {
+  static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
+float toFloat(const char* s, char** e) { return strtof_l(s, e, cLocale()); }
+double toDouble(const char* s, char** e) { return strtod_l(s, e, cLocale()); }
+#endif
 
 // Only white space may follow the number.
 bool endsAfterNumber(const char* begin, const char* end) {
@@ -29,11 +46,11 @@ bool readReal(const std::string& text, Real& value, Convert convert) {
 }  // namespace
 
 bool ScriptNumber::readFloat(const std::string& text, float& value) {
-  return readReal(text, value, [](const char* s, char** e) { return std::strtof(s, e); });
+  return readReal(text, value, toFloat);
 }
 
 bool ScriptNumber::readDouble(const std::string& text, double& value) {
-  return readReal(text, value, [](const char* s, char** e) { return std::strtod(s, e); });
+  return readReal(text, value, toDouble);
 }
 
 bool ScriptNumber::readInt(const std::string& text, int& value) {
@@ -60,6 +77,6 @@ bool ScriptNumber::readUnsigned(const std::string& text, unsigned int& value) {
 bool ScriptNumber::isNonFinite(const std::string& text) {
   const char* begin = text.c_str();
   char* end = nullptr;
-  const double read = std::strtod(begin, &end);
+  const double read = toDouble(begin, &end);
   return end != begin && !std::isfinite(read);
 }

@@ -38,12 +38,16 @@ std::vector<std::string> SpectraFiles::unwritable() const {
 
 std::string SpectraFiles::nameOf(std::size_t k) { return "spectra.pop" + std::to_string(k) + ".txt"; }
 
+std::string SpectraFiles::pathOf(std::size_t k) const {
+  return folder_.empty() ? nameOf(k) : (folder_ / nameOf(k)).string();
+}
+
 void SpectraFiles::write(std::size_t k) {
   File& file = files[k];
   const std::ios::openmode mode = file.started ? std::ios::app : std::ios::trunc;
-  if (!file.open && k < kMaxOpenFiles) file.open = std::make_unique<std::ofstream>(nameOf(k), mode);
+  if (!file.open && k < kMaxOpenFiles) file.open = std::make_unique<std::ofstream>(pathOf(k), mode);
   std::ofstream once;
-  if (!file.open) once.open(nameOf(k), mode);
+  if (!file.open) once.open(pathOf(k), mode);
   std::ofstream& out = file.open ? *file.open : once;
   out << file.waiting;
   out.flush();

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MicrocosmExport.h"
 
-// The spectra.pop<k>.txt files of a run in the working directory, written as the run goes: the
+// The spectra.pop<k>.txt files of a run in the working directory (or a folder given), written as the run goes: the
 // lines wait in memory until the next flush (the processor flushes after every recorded
 // iteration, so that a killed run keeps every completed iteration) or until about a megabyte
 // has gathered. A run of any length thus holds a bounded amount of them. The first
@@ -17,6 +19,8 @@ class MICROCOSM_EXPORT SpectraFiles {
  public:
   // Forgets the files of an earlier run; their next writing starts each file anew.
   void clear();
+  // The folder the files go to; empty: the working directory.
+  void setFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
   // The file of the next population (k = the number of files so far), starting with `line`.
   void add(std::string line);
   void append(std::size_t k, const std::string& line);
@@ -38,8 +42,10 @@ class MICROCOSM_EXPORT SpectraFiles {
   };
 
   static std::string nameOf(std::size_t k);
+  std::string pathOf(std::size_t k) const;
   void write(std::size_t k);
 
   std::vector<File> files;
   std::size_t waitingBytes = 0;
+  std::filesystem::path folder_;
 };

@@ -128,6 +128,9 @@ void Environment::deleteBuffer(std::string kind, int k) {
 
 void Environment::infectionProcess() { populations->infectionProcess(); }
 
-void Environment::accumulatePhages(std::vector<GeneticSpectrumVector>& phageGenes, double size) {
-  populations->addPhagePopulation(phageGenes, size, this);
+void Environment::accumulatePhages(std::vector<GeneticSpectrumVector>& phageGenes, double size,
+                                   int source) {
+  if (populations->addPhagePopulation(phageGenes, size, this)) {
+    populations->setOrigin(populations->size() - 1, {"lysis", {source}});
+  }
 }

@@ -37,7 +37,8 @@ class MICROCOSM_EXPORT Environment {
   void deleteBuffer(std::string kind, int k);
   void infectionProcess();
   // Phages released by lysed cells join the community.
-  void accumulatePhages(std::vector<GeneticSpectrumVector>& phageGenes, double size);
+  // `source` is the position of the lysed population the particles come from.
+  void accumulatePhages(std::vector<GeneticSpectrumVector>& phageGenes, double size, int source);
 
   PopulationSet* populations;  // not owned
   SubstratesSet substrates;

@@ -1,6 +1,7 @@
 #include "genetics/GeneticSpectrumVector.h"
 #include "control/RunLog.h"
 
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>

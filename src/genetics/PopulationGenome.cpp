@@ -178,10 +178,11 @@ std::vector<unsigned int> PopulationGenome::getGenesNumbers(GeneType type, unsig
   return numbers;
 }
 
-void PopulationGenome::doMutation(GeneType type, int subNum, float fromValue, float toValue,
+bool PopulationGenome::doMutation(GeneType type, int subNum, float fromValue, float toValue,
                                   float concentration) {
   Located found = locate(type, subNum, "");
   if (found.gene) found.gene->doMutation(fromValue, toValue, concentration);
+  return found.gene != nullptr;
 }
 
 void PopulationGenome::addNewGene(GeneType type, int subNum, const std::vector<float>& alleleValues,

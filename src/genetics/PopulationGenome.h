@@ -16,7 +16,8 @@
 // Two rules select a list by type. List access (getNumOfGenes, getGenesVector...,
 // getSpectrumRaw...) maps 0, 1, 2 to genesN, genesS, genesP and any other value to genesI.
 // Per-gene operations accept 0 to 3 only and report any other type. Refusals are reported on
-// std::cerr, one line each, and leave the genome unchanged. Value type, not thread-safe.
+// the run's log (RunLog), one line each, and leave the genome unchanged. Value type,
+// not thread-safe.
 class MICROCOSM_EXPORT PopulationGenome {
  public:
   // An empty strategy name stands for SYMBIOTIC or SIMPLE. Genes are taken in list order; a gene
@@ -50,7 +51,8 @@ class MICROCOSM_EXPORT PopulationGenome {
   std::vector<unsigned int> getGenesNumbers(GeneType type, unsigned int start,
                                             unsigned int partSize);
 
-  void doMutation(GeneType type, int subNum, float fromValue, float toValue, float concentration);
+  // False, with the missing-gene message, when the genome has no such gene.
+  bool doMutation(GeneType type, int subNum, float fromValue, float toValue, float concentration);
   // Refuses a gene the genome has and a number the code cannot hold: N, P and fourth-list genes
   // are numbered 0 to 30, S genes from 0.
   void addNewGene(GeneType type, int subNum, const std::vector<float>& alleleValues,

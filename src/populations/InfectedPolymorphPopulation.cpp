@@ -46,7 +46,8 @@ void InfectedPolymorphPopulation::lyse(double cells) {
   released[0] = GeneticSpectrumVector(first.subNum, first.alleleValues, std::move(weights), GENE_V,
                                       first.geneName);
   environment->accumulatePhages(
-      released, cells * totalWeight * static_cast<double>(Settings::PHAGE_PER_CELL_NORM));
+      released, cells * totalWeight * static_cast<double>(Settings::PHAGE_PER_CELL_NORM),
+      popNumber);
   size -= cells;
   virulence = 0.0f;
 }

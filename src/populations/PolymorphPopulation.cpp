@@ -200,7 +200,7 @@ void PolymorphPopulation::setSynthesisStrategy(std::string name) {
 
 std::string PolymorphPopulation::doMutation(GeneType type, int subNum, float fromValue,
                                             float toValue, float concentration) {
-  genome.doMutation(type, subNum, fromValue, toValue, concentration);
+  if (!genome.doMutation(type, subNum, fromValue, toValue, concentration)) return "";
   const float percent = concentration * 100.0f;
   std::ostringstream text;
   text << "Mutation: gene " << subNum << " (type " << static_cast<int>(type) << ") from "

@@ -81,7 +81,8 @@ class MICROCOSM_EXPORT PolymorphPopulation : public _PolymorphPopulation {
   void appendSubpopulation(const PopulationGenome& other, double addedSize);
   // An empty name stands for "SIMPLE"; an unknown one gives the simple strategy with a warning.
   void setSynthesisStrategy(std::string name);
-  // Adds allele `toValue` to the gene and returns the event text.
+  // Adds allele `toValue` to the gene and returns the event text; "" when the genome has no such
+  // gene (nothing changed).
   std::string doMutation(GeneType type, int subNum, float fromValue, float toValue,
                          float concentration);
   std::vector<int> getSynthesizedIndices() const;

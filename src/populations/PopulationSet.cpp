@@ -184,7 +184,9 @@ void PopulationSet::infectionProcess() {
       double usedPhages = Settings::K_N_P * x;
       const double phageLoad = phagePressure_[p] / phage->getPopulationSize();
       if (phageLoad > 1) usedPhages /= phageLoad;
-      addNewInfectedPopulation(host->genome, infectedCells, *host, genesOf(p), usedPhages);
+      if (addNewInfectedPopulation(host->genome, infectedCells, *host, genesOf(p), usedPhages)) {
+        origins_.back().parents.push_back(phage->popNumber);
+      }
       host->size -= infectedCells;
       if (!(host->size > Settings::POPULATION_MIN_SIZE)) host->size = 0;
       phage->size -= usedPhages;
@@ -208,7 +210,7 @@ bool PopulationSet::addNewPopulation(const PopulationGenome& genome, double size
   }
   append(std::make_unique<PolymorphPopulation>(environment, substrates, size, genome, deathRate,
                                                increaserName, cprod, cconsNsp, cconsSp),
-         Kind::CELLS);
+         Kind::CELLS, {"declared", {}});
   return true;
 }
 
@@ -220,7 +222,7 @@ bool PopulationSet::addNewPopulation(const PopulationGenome& genome, double size
   }
   append(std::make_unique<PolymorphPopulation>(environment, substrates, size, genome, deathRate,
                                                increaserName),
-         Kind::CELLS);
+         Kind::CELLS, {"declared", {}});
   return true;
 }
 
@@ -237,7 +239,7 @@ bool PopulationSet::addNewPopulation(const PopulationGenome& genome, double size
       static_cast<float>(parent.getMeanCellProductivity()),
       static_cast<float>(parent.nsCapacityPerCell), static_cast<float>(parent.ssCapacityPerCell));
   population->setSynthesisStrategy(parent.synthesisStrategyName);
-  append(std::move(population), Kind::CELLS);
+  append(std::move(population), Kind::CELLS, {"derived", {parent.popNumber}});
   return true;
 }
 
@@ -254,7 +256,7 @@ bool PopulationSet::addPhagePopulation(const std::vector<GeneticSpectrumVector>&
       phageGenes, environment, SubstratesSet(), size, emptyGenome(), 0, "Virus increaser", 0, 0, 0);
   phage->setCode(code);
   if (env != nullptr) phage->flow = env->flow;
-  append(std::move(phage), Kind::PHAGE);
+  append(std::move(phage), Kind::PHAGE, {"phage addition", {}});
   return true;
 }
 
@@ -275,7 +277,7 @@ bool PopulationSet::addPhagePopulation(const PopulationGenome& genome,
       static_cast<float>(parent.nsCapacityPerCell), static_cast<float>(parent.ssCapacityPerCell));
   phage->setCode(code);
   if (environment != nullptr) phage->flow = environment->flow;
-  append(std::move(phage), Kind::PHAGE);
+  append(std::move(phage), Kind::PHAGE, {"lysis", {parent.popNumber}});
   return true;
 }
 
@@ -297,7 +299,7 @@ bool PopulationSet::addNewInfectedPopulation(const PopulationGenome& genome, dou
       static_cast<float>(parent.nsCapacityPerCell), static_cast<float>(parent.ssCapacityPerCell),
       parent.relativeGrowth, 0.0, 1.0f);
   population->setCode(infectedGenome.genomeID);
-  append(std::move(population), Kind::INFECTED);
+  append(std::move(population), Kind::INFECTED, {"infection", {parent.popNumber}});
   return true;
 }
 
@@ -315,12 +317,14 @@ SubstratesSet PopulationSet::vesselSubstrates() const {
   return environment != nullptr ? environment->substrates : SubstratesSet();
 }
 
-void PopulationSet::append(std::unique_ptr<PolymorphPopulation> owner, Kind kind) {
+void PopulationSet::append(std::unique_ptr<PolymorphPopulation> owner, Kind kind,
+                           Origin origin) {
   PolymorphPopulation* population = owner.get();
   owned->push_back(std::move(owner));
   const int position = static_cast<int>(populations.size());
   population->popNumber = position;
   populations.push_back(population);
+  origins_.push_back(std::move(origin));
   (kind == Kind::PHAGE ? phageIndexByCode : indexByCode)[population->genome.genomeID] = position;
   if (kind == Kind::INFECTED) {
     infectedIndex[position] = static_cast<int>(infected.size());

@@ -4,6 +4,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MicrocosmExport.h"
@@ -30,6 +31,7 @@ class MICROCOSM_EXPORT PopulationSet {
   // Cells, infected ones included; phage particles are not counted.
   double getTotalPopulationSize() const;
   bool isPhage(int i);
+  bool isInfected(int i) const { return infectedIndex.count(i) != 0; }
   void printPopCodes(std::ostream& os) const;
   std::size_t size() const { return populations.size(); }
 
@@ -65,6 +67,17 @@ class MICROCOSM_EXPORT PopulationSet {
                                 const std::vector<GeneticSpectrumVector>& phageGenes,
                                 double phageCount);
 
+  // How a population came to be: a short phrase ("declared", "gene loss", "transfer",
+  // "infection", "lysis", "phage addition") and the positions of the populations it came from.
+  struct Origin {
+    std::string how;
+    std::vector<int> parents;
+  };
+  // Per population, in set order. A population added through a genetic event is first noted as
+  // "derived" from the population that gave its cells; the event then names what it was.
+  const std::vector<Origin>& origins() const { return origins_; }
+  void setOrigin(std::size_t position, Origin origin) { origins_.at(position) = std::move(origin); }
+
   // Fewer genotypes grow in less time than waking the worker threads takes.
   static constexpr double MIN_PARALLEL_GENOTYPES = 8192;
 
@@ -83,7 +96,7 @@ class MICROCOSM_EXPORT PopulationSet {
   enum class Kind { CELLS, INFECTED, PHAGE };
 
   // Takes ownership; gives the population its number and files it under its genome code.
-  void append(std::unique_ptr<PolymorphPopulation> population, Kind kind);
+  void append(std::unique_ptr<PolymorphPopulation> population, Kind kind, Origin origin);
   // Calls `join` with the population filed under `code`, if there is one.
   template <typename Join>
   bool joinExisting(const std::map<PopulationGenomeID, int>& index,
@@ -96,6 +109,7 @@ class MICROCOSM_EXPORT PopulationSet {
   // Scratch lists of infectionProcess, kept so that no iteration allocates them anew.
   std::vector<double> hostPressure_;
   std::vector<double> phagePressure_;
+  std::vector<Origin> origins_;
   // Keeps every population created by this set or its copies alive until the last of them goes.
   std::shared_ptr<std::vector<std::unique_ptr<PolymorphPopulation>>> owned;
 };

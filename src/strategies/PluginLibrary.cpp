@@ -59,10 +59,12 @@ void loadPlugin(const std::string& path, const PluginKind& kind, const PluginReg
   PluginHandles::releaseUnlessKept(library);
 }
 
-// Calls `visit` with the path of every library in <cwd>/plugin/<folder>, in listing order;
+// Calls `visit` with the path of every library in <base>/plugin/<folder>, in listing order;
 // a missing folder holds none.
-void forEachLibrary(const char* folder, const std::function<void(const std::string&)>& visit) {
-  const std::filesystem::path path = std::filesystem::current_path() / "plugin" / folder;
+void forEachLibrary(const std::filesystem::path& base, const char* folder,
+                    const std::function<void(const std::string&)>& visit) {
+  const std::filesystem::path path =
+      (base.empty() ? std::filesystem::current_path() : base) / "plugin" / folder;
   if (!std::filesystem::exists(path)) {
     return;
   }
@@ -75,13 +77,14 @@ void forEachLibrary(const char* folder, const std::function<void(const std::stri
 
 }  // namespace
 
-void loadPluginFolder(const PluginKind& kind, const PluginRegistrar& registrar) {
-  forEachLibrary(kind.folder, [&](const std::string& path) { loadPlugin(path, kind, registrar); });
+void loadPluginFolder(const PluginKind& kind, const PluginRegistrar& registrar,
+                      const std::filesystem::path& base) {
+  forEachLibrary(base, kind.folder, [&](const std::string& path) { loadPlugin(path, kind, registrar); });
 }
 
 std::vector<std::string> listPluginNames(const char* folder) {
   std::vector<std::string> names;
-  forEachLibrary(folder, [&names](const std::string& path) {
+  forEachLibrary({}, folder, [&names](const std::string& path) {
     std::string failure;
     void* library = PluginHandles::open(path, failure);
     if (library == nullptr) return;

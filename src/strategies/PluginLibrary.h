@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,10 +19,12 @@ struct PluginKind {
 // Receives the name and the factory of a loaded plug-in; answers false when the name is taken.
 using PluginRegistrar = std::function<bool(const std::string& name, PluginSymbol factory)>;
 
-// Loads every library of <cwd>/plugin/<kind.folder> and hands each one's name and factory to
+// Loads every library of <base>/plugin/<kind.folder> (an empty base: the working directory) and
+// hands each one's name and factory to
 // `registrar`. Failures are reported on the error stream and the scan goes on. Libraries whose
 // factory was registered stay open for the life of the process; the others are closed again.
-void loadPluginFolder(const PluginKind& kind, const PluginRegistrar& registrar);
+void loadPluginFolder(const PluginKind& kind, const PluginRegistrar& registrar,
+                      const std::filesystem::path& base = {});
 
 // The names the libraries of <cwd>/plugin/<folder> report, in listing order and with repeats, for
 // front ends that offer the plug-ins by name; empty when the folder is missing. Only PluginName is

@@ -199,7 +199,7 @@ TEST(PolymorphPopulationSynthesisStrategy, AnUnknownNameGivesTheSimpleStrategyAn
   EXPECT_EQ(population->synthesized[0], 1e7 * 10 * 2);
 }
 
-TEST(PolymorphPopulationMutation, ReturnsTheEventTextWhetherOrNotTheGeneExists) {
+TEST(PolymorphPopulationMutation, ReturnsTheEventTextOnlyWhenTheGeneExists) {
   struct Case {
     GeneType type;
     int subNum;
@@ -208,8 +208,8 @@ TEST(PolymorphPopulationMutation, ReturnsTheEventTextWhetherOrNotTheGeneExists) 
   };
   const Case cases[] = {{GENE_N, 2, 1.0f, 1.5f, 0.1f,
                          "Mutation: gene 2 (type 0) from 1 to 1.5 position were transfered 10%"},
-                        {GENE_S, 7, 0.25f, 3.0f, 0.5f,
-                         "Mutation: gene 7 (type 1) from 0.25 to 3 position were transfered 50%"}};
+                        {GENE_N, 7, 0.25f, 3.0f, 0.5f, ""},
+                        {GENE_S, 2, 0.25f, 3.0f, 0.5f, ""}};
   for (const Case& c : cases) {
     auto population = cells(genomeOf({gene(GENE_N, 2, 1)}), 10, 3, 0);
     CerrCapture capture;

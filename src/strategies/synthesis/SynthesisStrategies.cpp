@@ -28,9 +28,9 @@ void warnDefault(const char* what, const std::string& key) {
 
 }  // namespace
 
-void SynthesisStrategies::initStrategies() {
+void SynthesisStrategies::initStrategies(const std::filesystem::path& base) {
   strategiesMap["SIMPLE"] = getSimple;
-  loadPluginFolder(kSynthesisPlugins, registerPlugin);
+  loadPluginFolder(kSynthesisPlugins, registerPlugin, base);
   isInit = true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -20,8 +21,9 @@ class MICROCOSM_EXPORT SynthesisStrategies {
   static bool isInit;
 
   // Registers "SIMPLE" and loads the plug-ins. Every processor construction runs it again:
-  // plug-ins already registered are then reported as already added.
-  static void initStrategies();
+  // plug-ins already registered are then reported as already added. Plug-ins are looked for
+  // below `base` (empty: the working directory).
+  static void initStrategies(const std::filesystem::path& base = {});
   // -1, with a message, for a name that is not registered.
   static int getSynthStrategyID(const std::string& name);
   // A new strategy owned by the caller. Both initialise the registry when it has not been yet.

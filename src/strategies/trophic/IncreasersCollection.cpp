@@ -30,7 +30,7 @@ bool registerPlugin(const std::string& name, PluginSymbol factory) {
 
 }  // namespace
 
-void IncreasersCollection::initCollection() {
+void IncreasersCollection::initCollection(const std::filesystem::path& base) {
   // "RUBEL_PENALTY" selects the symbiotic strategy, not RubelIncreaserPenalty: scripts rely on it.
   const std::pair<const char*, Factory> builtIns[] = {
       {"SYMBIOTIC", getRubel},        {"RUBEL", getRubel},
@@ -43,7 +43,7 @@ void IncreasersCollection::initCollection() {
   for (const auto& [name, factory] : builtIns) {
     increasersMap[name] = factory;
   }
-  loadPluginFolder(kTrophicPlugins, registerPlugin);
+  loadPluginFolder(kTrophicPlugins, registerPlugin, base);
   isInit = true;
 }
 

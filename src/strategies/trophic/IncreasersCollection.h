@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -21,8 +22,9 @@ class MICROCOSM_EXPORT IncreasersCollection {
   static bool isInit;
 
   // Registers the built-in names and loads the plug-ins. Every processor construction runs it
-  // again: plug-ins already registered are then reported as already added.
-  static void initCollection();
+  // again: plug-ins already registered are then reported as already added. Plug-ins are looked
+  // for below `base` (empty: the working directory).
+  static void initCollection(const std::filesystem::path& base = {});
   // -1, with a message, for a name that is not registered.
   static int getIncreaserID(const std::string& name);
   // A new increaser owned by the caller, or null for an identifier or name that is not
