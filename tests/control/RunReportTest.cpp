@@ -124,7 +124,8 @@ TEST(RunReport, NamesEveryFileOfAFolderThatTakesNone) {
   EXPECT_FALSE(report.logWritten);
   EXPECT_EQ(report.unwritableFiles,
             std::vector<std::string>({"popCodes.txt", "popSize.txt", "log.txt", "dump.txt",
-                                      "dump.substr.txt", "events.txt", "spectra.pop0.txt"}));
+                                      "dump.substr.txt", "events.txt", "populations.csv",
+                                      "events.csv", "spectra.pop0.txt"}));
   EXPECT_EQ(processor->getHistory().popSizesLog.size(), 4u);
 #endif
 }
