@@ -72,7 +72,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   void parseScriptPhageLines(unsigned int& index);
 
   void parseMutationInstruction(std::string value);
-  // Mutation of population `populationIndex` (from 0); returns the recorded event text.
+  // Mutation of population `populationIndex` (from 0); returns the recorded event text, "" when
+  // the population has no such gene (nothing recorded but the refusal in the run's records).
   std::string mutation(int populationIndex, GeneType type, int subNum, float fromValue,
                        float toValue, float concentration);
   void parseHGTInstruction(std::string value);
