@@ -23,7 +23,7 @@ void MiraHistory::addPopulationsSizeStatistics(const std::vector<double>& sizes,
               << popSizeSeries.size() << " populations (recording ignored)" << std::endl;
     return;
   }
-  if (writeLine) std::cout << sizesLine(sizes) << std::endl;
+  if (writeLine) std::cout << sizesLine(sizes) << '\n';
   if (keepsOnlyLatest) popSizesLog.clear();
   popSizesLog.push_back(sizes);
   popSizeSeries.resize(sizes.size());

@@ -64,7 +64,9 @@ void MiraProcessor::processScript() {
   }
   std::exception_ptr failure;
   {
-    StreamRedirection redirection("popSize.txt", "log.txt");
+    StreamRedirection streams("popSize.txt", "log.txt");
+    redirection = &streams;
+    lastFlush = std::chrono::steady_clock::now();
     try {
       runSections(declareLine);
     } catch (const std::exception& error) {
@@ -75,8 +77,9 @@ void MiraProcessor::processScript() {
       reportFailure("an exception that is not a standard exception (for example from a plug-in)");
     }
     writePopCodes();
-    report.logWritten = redirection.errorWritten();
-    if (!redirection.outputWritten()) report.unwritableFiles.push_back("popSize.txt");
+    redirection = nullptr;
+    report.logWritten = streams.errorWritten();
+    if (!streams.outputWritten()) report.unwritableFiles.push_back("popSize.txt");
     if (!report.logWritten) report.unwritableFiles.push_back("log.txt");
   }
   if (report.logWritten) countLogWarnings();
@@ -242,6 +245,7 @@ void MiraProcessor::directProcess(int n) {
     iterateOnce();
     history.addPopulationsSizeStatistics(populations.getPopSizes());
     appendSubstrateDump(false);
+    flushIfDue();
     reportProgress(i + 1, n);
   }
 }
@@ -278,6 +282,16 @@ bool MiraProcessor::stopIfInterrupted() {
   report.interruptedAt = iteration;
   std::cerr << "The run was interrupted at iteration " << iteration << std::endl;
   return true;
+}
+
+void MiraProcessor::flush() {
+  if (redirection != nullptr) redirection->flush();
+  lastFlush = std::chrono::steady_clock::now();
+}
+
+void MiraProcessor::flushIfDue() {
+  const std::chrono::duration<double> since = std::chrono::steady_clock::now() - lastFlush;
+  if (since.count() >= kFlushSeconds) flush();
 }
 
 void MiraProcessor::reportProgress(long done, long asked) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 class AtomicFile;
 class PopulationDeclaration;
 class ScriptLine;
+class StreamRedirection;
 
 // Drives one simulation run: reads a script, builds the model from its declaration section and
 // executes its commands in order. While a script runs, the standard output stream goes to
@@ -93,6 +95,13 @@ class MICROCOSM_EXPORT MiraProcessor {
   // iteration in progress: the files are completed up to that iteration, log.txt says so in its
   // last line and the report's outcome is kInterrupted. Not owned; null for none.
   void setInterruptFlag(const volatile std::sig_atomic_t* flag) { interruptFlag = flag; }
+
+  // Writes what the files that grow during a run (popSize.txt, log.txt and the others a
+  // subclass writes) hold in memory, whole lines only. A run does so by itself about every
+  // kFlushSeconds and at its end; a checkpoint calls it so that the files match the state it
+  // saves.
+  virtual void flush();
+  static constexpr double kFlushSeconds = 1.0;
 
   // Substrate-set traits: 1 NS count, 2 SS count, 4 volume, 8 NS and 16 SS concentrations.
   void addSSetTrait(unsigned int trait);
@@ -168,6 +177,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   void commit(AtomicFile& file, const std::string& name);
   // Stops the run when the caller's flag is set; true once the run is interrupted.
   bool stopIfInterrupted();
+  // Flushes when kFlushSeconds have passed since the last flush; after an iteration's records.
+  void flushIfDue();
 
   static constexpr unsigned int kNoPattern = 4294967295u;
 
@@ -176,6 +187,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   static const ParameterTable& parameterTable();
 
   KeyAdvisor keyAdvisor;
+  StreamRedirection* redirection = nullptr;  // while a script runs
+  std::chrono::steady_clock::time_point lastFlush;
   unsigned int currentLine = 0;  // the script line being run, which messages name
 
   static void initRegistries();
