@@ -197,9 +197,14 @@ double PolymorphPopulationProcessor::runGenotypeLoop(const PolymorphPopulation& 
   if (genes == 0) return static_cast<float>(genotypeResult(populationSize, reproduced));
   scratch.partialSize[0] = static_cast<float>(populationSize);
   chooseFrom(0);
+  // A row of genotypes without cells gives nothing to the built-in strategies (every result is
+  // 0 below the minimal size), so it is skipped, with the same sums.
+  const bool skipEmptyRows = combiningTerms && Settings::POPULATION_MIN_SIZE > 0;
   double total = 0.0;
   do {
-    total = addLastGeneRow(total, reproduced);
+    if (!(skipEmptyRows && scratch.partialSize[genes - 1] == 0.0f)) {
+      total = addLastGeneRow(total, reproduced);
+    }
   } while (nextRow());
   return total;
 }
