@@ -57,17 +57,17 @@ void BM_CommunityRun(benchmark::State& state) {
 }
 BENCHMARK(BM_CommunityRun)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A community of `count` LIEBIG populations of 100 genotypes (two N genes of 10 alleles on
-// their own pair of the 50 substrates), with every result file written.
+// A community of `count` LIEBIG populations of 100 genotypes (two N genes of 10 alleles on their
+// own pair of the 31 substrates, and one of 3 production genes), with a flow low enough that
+// every population lives through the run.
 std::vector<std::string> manyPopulationsScript(int count, int iterations) {
-  constexpr int kSubstrates = 50;
-  std::vector<std::string> lines = {"DECLARE", "NONSPECIFIC = 50", "SPECIFIC = 1", "VOLUME = 1",
-                                    "FLOW = 0.1", "RANDOM_SEED = 1"};
-  std::string concentrations = "SUBSTRATES_NS = 5";
+  constexpr int kSubstrates = 31;
+  std::vector<std::string> lines = {"DECLARE", "NONSPECIFIC = 31", "SPECIFIC = 3", "VOLUME = 1",
+                                    "FLOW = 0.001", "RANDOM_SEED = 1", "SUBSTRATES_SS = 0, 0, 0"};
+  std::string concentrations = " = 5";
   for (int k = 1; k < kSubstrates; ++k) concentrations += ", 5";
-  lines.push_back(concentrations);
-  lines.push_back("COMSUB" + concentrations.substr(13));
-  lines.push_back("SUBSTRATES_SS = 0");
+  lines.push_back("SUBSTRATES_NS" + concentrations);
+  lines.push_back("COMSUB" + concentrations);
   std::string alleles = "allele_values: 0.5";
   std::string shares = "allele_concentrations: 0.1";
   for (int a = 1; a < 10; ++a) {
@@ -75,16 +75,19 @@ std::vector<std::string> manyPopulationsScript(int count, int iterations) {
     shares += ", 0.1";
   }
   int made = 0;
-  for (int first = 1; first <= kSubstrates && made < count; ++first) {
-    for (int second = first + 1; second <= kSubstrates && made < count; ++second) {
-      ++made;
-      for (const std::string& line :
-           {"POPULATION = " + std::to_string(made), std::string("SIZE = 1000000"),
-            std::string("K_DEATH = 1e-13"), std::string("INCREASER = LIEBIG"),
-            "GENE_N = " + std::to_string(first) + "; " + alleles + "; " + shares,
-            "GENE_N = " + std::to_string(second) + "; " + alleles + "; " + shares,
-            std::string("END POP")}) {
-        lines.push_back(line);
+  for (int product = 1; product <= 3; ++product) {
+    for (int first = 1; first <= kSubstrates; ++first) {
+      for (int second = first + 1; second <= kSubstrates && made < count; ++second) {
+        ++made;
+        for (const std::string& line :
+             {"POPULATION = " + std::to_string(made), std::string("SIZE = 1000000"),
+              std::string("K_DEATH = 1e-13"), std::string("INCREASER = LIEBIG"),
+              "GENE_N = " + std::to_string(first) + "; " + alleles + "; " + shares,
+              "GENE_N = " + std::to_string(second) + "; " + alleles + "; " + shares,
+              "GENE_P = " + std::to_string(product) + "; allele_values: 1; allele_concentrations: 1",
+              std::string("END POP")}) {
+          lines.push_back(line);
+        }
       }
     }
   }

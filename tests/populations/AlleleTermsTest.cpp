@@ -1,6 +1,8 @@
 #include "strategies/trophic/AlleleTerms.h"
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -206,6 +208,21 @@ TEST(AlleleTerms, GiveARowTheBitsOfItsGenotypes) {
       }
     }
   }
+}
+
+// The nonspecific Hill response (exponent 1) skips the power function with the same bits.
+TEST(AlleleTerms, TheHillResponseOfExponentOneHasTheBitsOfThePowerFunction) {
+  std::mt19937_64 random(20261212);
+  std::uniform_real_distribution<double> exponent(-30.0, 30.0);
+  volatile double one = 1.0;  // so that the compiler calls the power function
+  for (int i = 0; i < 200000; ++i) {
+    const double x = std::exp(exponent(random));
+    const double k = std::exp(exponent(random) / 10);
+    const double withPow = std::pow(x / 5.0f, one) / (std::pow(x / (k + 4.0f), one) + 1);
+    ASSERT_TRUE(sameBits(LiebigIncreaser::funcHillNonSpec(x, 1.0, k), withPow)) << x << " " << k;
+  }
+  EXPECT_TRUE(sameBits(LiebigIncreaser::funcHillNonSpec(3.0, 1.5, 2.0),
+                       std::pow(3.0 / 5.0f, 1.5) / (std::pow(3.0 / (2.0 + 4.0f), 1.5) + 1)));
 }
 
 TEST(AlleleTerms, AGeneOnAMissingSubstrateStillFailsAsTheIncreaserDoes) {
