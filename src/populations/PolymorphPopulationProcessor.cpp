@@ -28,8 +28,16 @@ void divideByCapacity(const std::vector<double>& stock, double capacityPerCell,
 // Adds a row's cells, in order, to the running total and to the chosen allele of each of the
 // `genes` genes before the last. With the gene count known at compile time, the sums stay in
 // registers and run side by side.
+// GCC packs the float sums into one vector that it keeps in memory, which makes every genotype
+// wait for a store and a load; as separate registers the sums run side by side.
+#if defined(__GNUC__) && !defined(__clang__)
+#define MICROCOSM_SEPARATE_SUMS __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define MICROCOSM_SEPARATE_SUMS
+#endif
+
 template <std::size_t Genes>
-double addRowToGenes(const float* rowCells, std::size_t count, double total,
+MICROCOSM_SEPARATE_SUMS double addRowToGenes(const float* rowCells, std::size_t count, double total,
                      const std::size_t* targets, double* cells, float* cellsRounded) {
   double sums[Genes > 0 ? Genes : 1];
   float roundedSums[Genes > 0 ? Genes : 1];
