@@ -65,6 +65,22 @@ void BM_CommunityGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_CommunityGrowth)->Arg(1)->Arg(2)->Arg(0)->UseRealTime();
 
+// One LIEBIG population of 100,000 genotypes (5 genes of 10 alleles) on state.range(0) threads;
+// items are genotypes.
+void BM_LargePopulationGrowth(benchmark::State& state) {
+  const GenomeShape shape = {5, 0, 10};
+  BenchmarkCommunity community("LIEBIG", shape, 1);
+  numberOfCores = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    community.reset();
+    community.set.reproduceAll(community.set.getTotalPopulationSize());
+    benchmark::DoNotOptimize(community.population(0).size);
+  }
+  numberOfCores = 0;
+  state.SetItemsProcessed(state.iterations() * shape.genotypes());
+}
+BENCHMARK(BM_LargePopulationGrowth)->Arg(1)->Arg(2)->UseRealTime();
+
 const bool kRegistered = (registerGrowthSteps(), true);
 
 }  // namespace

@@ -57,6 +57,57 @@ void BM_CommunityRun(benchmark::State& state) {
 }
 BENCHMARK(BM_CommunityRun)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A community of `count` LIEBIG populations of 100 genotypes (two N genes of 10 alleles on their
+// own pair of the 31 substrates, and one of 3 production genes), with a flow low enough that
+// every population lives through the run.
+std::vector<std::string> manyPopulationsScript(int count, int iterations) {
+  constexpr int kSubstrates = 31;
+  std::vector<std::string> lines = {"DECLARE", "NONSPECIFIC = 31", "SPECIFIC = 3", "VOLUME = 1",
+                                    "FLOW = 0.001", "RANDOM_SEED = 1", "SUBSTRATES_SS = 0, 0, 0"};
+  std::string concentrations = " = 5";
+  for (int k = 1; k < kSubstrates; ++k) concentrations += ", 5";
+  lines.push_back("SUBSTRATES_NS" + concentrations);
+  lines.push_back("COMSUB" + concentrations);
+  std::string alleles = "allele_values: 0.5";
+  std::string shares = "allele_concentrations: 0.1";
+  for (int a = 1; a < 10; ++a) {
+    alleles += ", " + std::to_string(0.5 + 0.15 * a);
+    shares += ", 0.1";
+  }
+  int made = 0;
+  for (int product = 1; product <= 3; ++product) {
+    for (int first = 1; first <= kSubstrates; ++first) {
+      for (int second = first + 1; second <= kSubstrates && made < count; ++second) {
+        ++made;
+        for (const std::string& line :
+             {"POPULATION = " + std::to_string(made), std::string("SIZE = 1000000"),
+              std::string("K_DEATH = 1e-13"), std::string("INCREASER = LIEBIG"),
+              "GENE_N = " + std::to_string(first) + "; " + alleles + "; " + shares,
+              "GENE_N = " + std::to_string(second) + "; " + alleles + "; " + shares,
+              "GENE_P = " + std::to_string(product) + "; allele_values: 1; allele_concentrations: 1",
+              std::string("END POP")}) {
+          lines.push_back(line);
+        }
+      }
+    }
+  }
+  lines.push_back("END DECLARE");
+  lines.push_back("ITERATE = " + std::to_string(iterations));
+  return lines;
+}
+
+// state.range(0) populations for 200 iterations on one thread; items are genotype-iterations, so
+// that the time per item compares communities of different sizes.
+void BM_ManyPopulations(benchmark::State& state) {
+  constexpr int kManyIterations = 200;
+  const int count = static_cast<int>(state.range(0));
+  numberOfCores = 1;
+  runScript(state, manyPopulationsScript(count, kManyIterations));
+  numberOfCores = 0;
+  state.SetItemsProcessed(state.iterations() * count * 100 * kManyIterations);
+}
+BENCHMARK(BM_ManyPopulations)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ScriptParsing(benchmark::State& state) { runScript(state, communityScript({})); }
 BENCHMARK(BM_ScriptParsing)->Unit(benchmark::kMicrosecond);
 

@@ -35,10 +35,21 @@ def main():
     row("the same, every free core (load-adjusted)", times[growth % 1] / times[growth % 0])
     run = "BM_CommunityRun/%d/real_time"
     row("100 iterations of the large community", times[run % 1] / times[run % 2])
+    large = "BM_LargePopulationGrowth/%d/real_time"
+    row("growth of one population of 1e5 genotypes", times[large % 1] / times[large % 2], 1.8)
+
+    print("Cost per genotype and iteration, 1000 populations / 100 (lower is better):")
+    many = "BM_ManyPopulations/%d/real_time"
+    ratio = (times[many % 1000] / 1000) / (times[many % 100] / 100)
+    print("  %-44s %7.2fx  (goal <= 1.2: %s)" % ("with every result file", ratio,
+                                                 "met" if ratio <= 1.2 else "NOT met"))
 
     print("Absolute times (median):")
     print("  %-44s %9.3f ms" % ("100 iterations of the large community, 1 thread", times[run % 1]))
     print("  %-44s %9.1f us" % ("parsing its declarations", times["BM_ScriptParsing"]))
+    per_genotype = times[large % 1] / 1e5
+    print("  %-44s %9.2f ns  (goal <= 2: %s)" % ("growth per genotype, one population of 1e5",
+                                                 per_genotype, "met" if per_genotype <= 2 else "NOT met"))
 
     ratio = float(rss_many) / float(rss_few)
     print("Runner memory on the large community:")

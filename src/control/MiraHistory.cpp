@@ -24,7 +24,7 @@ void MiraHistory::addPopulationsSizeStatistics(const std::vector<double>& sizes,
                  std::to_string(popSizeSeries.size()) + " populations (recording ignored)");
     return;
   }
-  if (writeLine) (sizesOut != nullptr ? *sizesOut : std::cout) << sizesLine(sizes) << std::endl;
+  if (writeLine) (sizesOut != nullptr ? *sizesOut : std::cout) << sizesLine(sizes) << '\n';
   if (keepsOnlyLatest) popSizesLog.clear();
   popSizesLog.push_back(sizes);
   popSizeSeries.resize(sizes.size());

@@ -109,7 +109,7 @@ class DiscardedOutput {
 
 void MiraProcessor::processScript() {
   resetRunState();
-  RunLog::Binding log(report.problems, std::cerr);
+  RunLog::Binding log(report.problems, messageStream != nullptr ? *messageStream : std::cerr);
   const std::size_t declareLine = findStructuralLine("DECLARE", 0);
   if (declareLine == scriptLines.size()) {
     RunLog::warn("Script error: no DECLARE line in the script");
@@ -124,11 +124,14 @@ void MiraProcessor::processScript() {
   } else if (ownsStreams()) {
     runWithOwnStreams(declareLine, failure);
   } else {
-    StreamRedirection redirection("popSize.txt", "log.txt");
+    StreamRedirection streams("popSize.txt", "log.txt");
+    redirection = &streams;
+    lastFlush = std::chrono::steady_clock::now();
     failure = runGuarded(declareLine);
     writePopCodes();
-    report.logWritten = redirection.errorWritten();
-    if (!redirection.outputWritten()) report.unwritableFiles.push_back("popSize.txt");
+    redirection = nullptr;
+    report.logWritten = streams.errorWritten();
+    if (!streams.outputWritten()) report.unwritableFiles.push_back("popSize.txt");
     if (!report.logWritten) report.unwritableFiles.push_back("log.txt");
   }
   report.warnings = report.problems.size();
@@ -334,6 +337,7 @@ void MiraProcessor::directProcess(int n) {
     iterateOnce();
     history.addPopulationsSizeStatistics(populations.getPopSizes());
     appendSubstrateDump(false);
+    flushIfDue();
     reportProgress(i + 1, n);
   }
 }
@@ -371,6 +375,16 @@ bool MiraProcessor::stopIfInterrupted() {
   report.interruptedAt = iteration;
   RunLog::note("The run was interrupted at iteration " + std::to_string(iteration));
   return true;
+}
+
+void MiraProcessor::flush() {
+  if (redirection != nullptr) redirection->flush();
+  lastFlush = std::chrono::steady_clock::now();
+}
+
+void MiraProcessor::flushIfDue() {
+  const std::chrono::duration<double> since = std::chrono::steady_clock::now() - lastFlush;
+  if (since.count() >= kFlushSeconds) flush();
 }
 
 void MiraProcessor::reportProgress(long done, long asked) const {

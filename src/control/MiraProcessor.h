@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <exception>
 #include <filesystem>
@@ -23,6 +24,7 @@
 class AtomicFile;
 class PopulationDeclaration;
 class ScriptLine;
+class StreamRedirection;
 
 // Drives one simulation run: reads a script, builds the model from its declaration section and
 // executes its commands in order. While a script runs, the standard output stream goes to
@@ -127,6 +129,12 @@ class MICROCOSM_EXPORT MiraProcessor {
   void setOutputFolder(std::filesystem::path folder) { outputFolder = std::move(folder); }
   void setMessageStream(std::ostream* stream) { messageStream = stream; }
   const std::filesystem::path& getOutputFolder() const { return outputFolder; }
+  // Writes what the files that grow during a run (popSize.txt, log.txt and the others a
+  // subclass writes) hold in memory, whole lines only. A run does so by itself about every
+  // kFlushSeconds and at its end; a checkpoint calls it so that the files match the state it
+  // saves.
+  virtual void flush();
+  static constexpr double kFlushSeconds = 1.0;
 
   // Substrate-set traits: 1 NS count, 2 SS count, 4 volume, 8 NS and 16 SS concentrations.
   void addSSetTrait(unsigned int trait);
@@ -215,6 +223,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   void commit(AtomicFile& file, const std::string& name);
   // Stops the run when the caller's flag is set; true once the run is interrupted.
   bool stopIfInterrupted();
+  // Flushes when kFlushSeconds have passed since the last flush; after an iteration's records.
+  void flushIfDue();
 
   static constexpr unsigned int kNoPattern = 4294967295u;
 
@@ -223,6 +233,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   static const ParameterTable& parameterTable();
 
   KeyAdvisor keyAdvisor;
+  StreamRedirection* redirection = nullptr;  // while a script runs
+  std::chrono::steady_clock::time_point lastFlush;
   unsigned int currentLine = 0;  // the script line being run, which messages name
 
   void initRegistries(const std::filesystem::path& folder);

@@ -38,8 +38,10 @@ void MiraProcessorTextOut::initialization() {
   history.keepsOnlyLatest = output.boundedMemory;
   MiraProcessor::initialization();
   if (output.boundedMemory) {
-    substrateFile.open(pathOf("dump.substr.txt"), std::ios::trunc);
-    for (const std::string& text : Settings::DUMP_SUBSTR) substrateFile << text;
+    substrateFile = std::make_unique<GrowingFile>(pathOf("dump.substr.txt"));
+    for (const std::string& text : Settings::DUMP_SUBSTR) {
+      substrateFile->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+    }
   }
   appearedAt.assign(populations.size(), 0);
   if (!output.spectra) return;
@@ -53,6 +55,7 @@ void MiraProcessorTextOut::directProcess(int n) {
   for (int i = 0; i < n && !runStopped && !stopIfInterrupted(); ++i) {
     iterateOnce();
     recordIteration();
+    flushIfDue();
     stopIfExtinct();
     reportProgress(i + 1, n);
   }
@@ -91,9 +94,8 @@ void MiraProcessorTextOut::noteNewPopulations() {
 }
 
 void MiraProcessorTextOut::recordSubstrates(const std::string& line) {
-  if (substrateFile.is_open()) {
-    // Flushed with every line: a killed run keeps every completed iteration.
-    substrateFile << line << std::flush;
+  if (substrateFile) {
+    substrateFile->sputn(line.data(), static_cast<std::streamsize>(line.size()));
   } else {
     Settings::DUMP_SUBSTR.push_back(line);
   }
@@ -105,8 +107,16 @@ void MiraProcessorTextOut::recordSpectra() {
     spectra.add("Population " + std::to_string(k) + " added at iteration " +
                 std::to_string(appearedAt[k]));
   }
-  for (std::size_t k = 0; k < spectra.size(); ++k) spectra.append(k, spectraLine(k));
+  const std::string start = "Iter " + std::to_string(iteration) + "\t";
+  for (std::size_t k = 0; k < spectra.size(); ++k) {
+    spectra.append(k, start, populations.populations[k]->getGeneMap());
+  }
+}
+
+void MiraProcessorTextOut::flush() {
   spectra.flush();
+  if (substrateFile) substrateFile->flushLines();
+  MiraProcessor::flush();
 }
 
 std::string MiraProcessorTextOut::spectraLine(std::size_t k) const {
@@ -163,9 +173,10 @@ void MiraProcessorTextOut::writeResultFiles() {
   AtomicFile dump(pathOf("dump.txt"));
   for (const std::string& text : Settings::DUMP) dump.stream() << text;
   commit(dump, "dump.txt");
-  if (substrateFile.is_open()) {
-    checkWritten(substrateFile, "dump.substr.txt");
-    substrateFile.close();
+  if (substrateFile) {
+    substrateFile->flushAll();
+    if (!substrateFile->written()) report.unwritableFiles.push_back("dump.substr.txt");
+    substrateFile.reset();
   } else {
     AtomicFile substrates(pathOf("dump.substr.txt"));
     for (const std::string& text : Settings::DUMP_SUBSTR) substrates.stream() << text;

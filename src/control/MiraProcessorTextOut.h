@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MicrocosmExport.h"
+#include "control/GrowingFile.h"
 #include "control/MiraProcessor.h"
 #include "control/SpectraFiles.h"
 
@@ -42,6 +44,9 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
   void directProcess(int n) override;
   void stochasticProcess(int n) override;
 
+  // The spectra files and dump.substr.txt first, so that popSize.txt is never ahead of them.
+  void flush() override;
+
   // An `every` below 1 counts as 1.
   void setOutputOptions(const OutputOptions& options);
   // One per population, in set order.
@@ -70,7 +75,7 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
 
   OutputOptions output;
   SpectraFiles spectra;
-  std::ofstream substrateFile;  // dump.substr.txt while a bounded run goes on
+  std::unique_ptr<GrowingFile> substrateFile;  // dump.substr.txt while a bounded run goes on
   std::vector<long> appearedAt;  // per population, the iteration it appeared in
   LastIteration last;
   bool unrecordedIteration = false;  // the latest iteration was left out of the files

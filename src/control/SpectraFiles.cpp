@@ -1,7 +1,11 @@
 #include "control/SpectraFiles.h"
 
-#include <fstream>
+#include <algorithm>
 #include <utility>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 void SpectraFiles::clear() {
   files.clear();
@@ -14,11 +18,26 @@ void SpectraFiles::add(std::string line) {
 }
 
 void SpectraFiles::append(std::size_t k, const std::string& line) {
+  append(k, line, std::string());
+}
+
+void SpectraFiles::append(std::size_t k, const std::string& start, const std::string& rest) {
   File& file = files.at(k);
-  file.waiting += line;
+  file.waiting += start;
+  file.waiting += rest;
   file.waiting += '\n';
-  waitingBytes += line.size() + 1;
-  if (waitingBytes >= FLUSH_BYTES) flush();
+  waitingBytes += start.size() + rest.size() + 1;
+  flushIfFull(k);
+}
+
+void SpectraFiles::flushIfFull(std::size_t k) {
+  File& file = files[k];
+  if (waitingBytes >= FLUSH_BYTES) {
+    flush();
+  } else if (file.waiting.size() >= FILE_BYTES) {
+    waitingBytes -= file.waiting.size();
+    write(k);
+  }
 }
 
 void SpectraFiles::flush() {
@@ -36,6 +55,22 @@ std::vector<std::string> SpectraFiles::unwritable() const {
   return names;
 }
 
+std::size_t SpectraFiles::openFileLimit() {
+  static const std::size_t limit = [] {
+    std::size_t open = 256;
+#if !defined(_WIN32)
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+      open = files.rlim_cur == RLIM_INFINITY
+                 ? static_cast<std::size_t>(-1)
+                 : std::max<std::size_t>(open, static_cast<std::size_t>(files.rlim_cur / 2));
+    }
+#endif
+    return open;
+  }();
+  return limit;
+}
+
 std::string SpectraFiles::nameOf(std::size_t k) { return "spectra.pop" + std::to_string(k) + ".txt"; }
 
 std::string SpectraFiles::pathOf(std::size_t k) const {
@@ -45,14 +80,15 @@ std::string SpectraFiles::pathOf(std::size_t k) const {
 void SpectraFiles::write(std::size_t k) {
   File& file = files[k];
   const std::ios::openmode mode = file.started ? std::ios::app : std::ios::trunc;
-  if (!file.open && k < kMaxOpenFiles) file.open = std::make_unique<std::ofstream>(pathOf(k), mode);
-  std::ofstream once;
-  if (!file.open) once.open(pathOf(k), mode);
-  std::ofstream& out = file.open ? *file.open : once;
+  const bool keepOpen = k < openFileLimit();
+  if (!file.open) file.open = std::make_unique<std::ofstream>(pathOf(k), mode);
+  std::ofstream& out = *file.open;
   out << file.waiting;
   out.flush();
   if (!out) file.failed = true;
   file.started = true;
+  if (!keepOpen) file.open.reset();
   // Lines that could not be written are lost, as they would be in a file that cannot be opened.
-  std::string().swap(file.waiting);
+  // The memory is kept for the next lines: at most about FILE_BYTES per file.
+  file.waiting.clear();
 }

@@ -1,19 +1,22 @@
 #include "control/StreamRedirection.h"
 
 StreamRedirection::StreamRedirection(const std::string& outputFile, const std::string& errorFile)
-    : output_(outputFile, std::ios::trunc),
-      error_(errorFile, std::ios::trunc),
+    : output_(outputFile),
+      error_(errorFile),
       previousOutput_(std::cout.rdbuf()),
       previousError_(std::cerr.rdbuf()),
       previousOutputState_(std::cout.rdstate()),
       previousErrorState_(std::cerr.rdstate()) {
-  std::cout.rdbuf(output_.rdbuf());
-  std::cerr.rdbuf(error_.rdbuf());
+  std::cout.rdbuf(&output_);
+  std::cerr.rdbuf(&error_);
+  // A file that cannot be opened fails its stream, as a failed std::ofstream would.
+  if (!output_.written()) std::cout.setstate(std::ios::badbit);
+  if (!error_.written()) std::cerr.setstate(std::ios::badbit);
 }
 
 StreamRedirection::~StreamRedirection() {
-  std::cout.flush();
-  std::cerr.flush();
+  output_.flushAll();
+  error_.flushAll();
   std::cout.rdbuf(previousOutput_);
   std::cerr.rdbuf(previousError_);
   // Writes into a file that could not be opened leave the stream failed; that must not outlive
@@ -22,12 +25,17 @@ StreamRedirection::~StreamRedirection() {
   std::cerr.clear(previousErrorState_);
 }
 
+void StreamRedirection::flush() {
+  output_.flushLines();
+  error_.flushLines();
+}
+
 bool StreamRedirection::outputWritten() {
-  std::cout.flush();
-  return output_.is_open() && !std::cout.fail() && !output_.fail();
+  output_.flushAll();
+  return output_.written() && !std::cout.fail();
 }
 
 bool StreamRedirection::errorWritten() {
-  std::cerr.flush();
-  return error_.is_open() && !std::cerr.fail() && !error_.fail();
+  error_.flushAll();
+  return error_.written() && !std::cerr.fail();
 }

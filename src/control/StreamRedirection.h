@@ -1,25 +1,29 @@
 #pragma once
 
-#include <fstream>
 #include <iostream>
 #include <string>
+
+#include "control/GrowingFile.h"
 
 // Sends the process's standard output and error streams into two files for its lifetime and
 // gives them their previous buffers and states back when it ends, also when an exception ends a
 // run. A file that cannot be opened leaves its stream failing: what is written there is lost.
+// What the streams take waits in memory until flush() (whole lines) or the end.
 class StreamRedirection {
  public:
   StreamRedirection(const std::string& outputFile, const std::string& errorFile);
   ~StreamRedirection();
   StreamRedirection(const StreamRedirection&) = delete;
-  // Flushes both streams; whether each file took everything written to it so far.
+  StreamRedirection& operator=(const StreamRedirection&) = delete;
+  // Writes the complete lines both files have waiting.
+  void flush();
+  // Writes everything waiting; whether each file took everything written to it so far.
   bool outputWritten();
   bool errorWritten();
-  StreamRedirection& operator=(const StreamRedirection&) = delete;
 
  private:
-  std::ofstream output_;
-  std::ofstream error_;
+  GrowingFile output_;
+  GrowingFile error_;
   std::streambuf* previousOutput_;
   std::streambuf* previousError_;
   std::ios::iostate previousOutputState_;

@@ -26,6 +26,61 @@ void divideByCapacity(const std::vector<double>& stock, double capacityPerCell,
   for (std::size_t k = 0; k < stock.size(); ++k) perCell[k] = stock[k] / capacityPerCell;
 }
 
+// Adds a row's cells, in order, to the running total and to the chosen allele of each of the
+// `genes` genes before the last. With the gene count known at compile time, the sums stay in
+// registers and run side by side.
+// GCC packs the float sums into one vector that it keeps in memory, which makes every genotype
+// wait for a store and a load; as separate registers the sums run side by side.
+#if defined(__GNUC__) && !defined(__clang__)
+#define MICROCOSM_SEPARATE_SUMS __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define MICROCOSM_SEPARATE_SUMS
+#endif
+
+template <std::size_t Genes>
+MICROCOSM_SEPARATE_SUMS double addRowToGenes(const float* rowCells, std::size_t count, double total,
+                     const std::size_t* targets, double* cells, float* cellsRounded) {
+  double sums[Genes > 0 ? Genes : 1];
+  float roundedSums[Genes > 0 ? Genes : 1];
+  for (std::size_t g = 0; g < Genes; ++g) {
+    sums[g] = cells[targets[g]];
+    roundedSums[g] = cellsRounded[targets[g]];
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const float genotypeCells = rowCells[i];
+    for (std::size_t g = 0; g < Genes; ++g) {
+      sums[g] += genotypeCells;
+      roundedSums[g] += genotypeCells;
+    }
+    total += genotypeCells;
+  }
+  for (std::size_t g = 0; g < Genes; ++g) {
+    cells[targets[g]] = sums[g];
+    cellsRounded[targets[g]] = roundedSums[g];
+  }
+  return total;
+}
+
+double addRowToChosen(std::size_t genes, const float* rowCells, std::size_t count, double total,
+                      const std::size_t* targets, double* cells, float* cellsRounded) {
+  switch (genes) {
+    case 0: return addRowToGenes<0>(rowCells, count, total, targets, cells, cellsRounded);
+    case 1: return addRowToGenes<1>(rowCells, count, total, targets, cells, cellsRounded);
+    case 2: return addRowToGenes<2>(rowCells, count, total, targets, cells, cellsRounded);
+    case 3: return addRowToGenes<3>(rowCells, count, total, targets, cells, cellsRounded);
+    case 4: return addRowToGenes<4>(rowCells, count, total, targets, cells, cellsRounded);
+    case 5: return addRowToGenes<5>(rowCells, count, total, targets, cells, cellsRounded);
+    case 6: return addRowToGenes<6>(rowCells, count, total, targets, cells, cellsRounded);
+    case 7: return addRowToGenes<7>(rowCells, count, total, targets, cells, cellsRounded);
+    default: break;
+  }
+  // More genes: the sums by gene, one after the other, each in genotype order.
+  for (std::size_t g = 0; g < genes; ++g) {
+    addRowToGenes<1>(rowCells, count, 0.0, &targets[g], cells, cellsRounded);
+  }
+  return addRowToGenes<0>(rowCells, count, total, targets, cells, cellsRounded);
+}
+
 }  // namespace
 
 PolymorphPopulationProcessor::PolymorphPopulationProcessor(std::string name)
@@ -102,6 +157,8 @@ void PolymorphPopulationProcessor::gatherAlleles(PolymorphPopulation& reproduced
   scratch.firstAllele.push_back(scratch.values.size());
   scratch.cells.assign(scratch.values.size(), 0.0);
   scratch.cellsRounded.assign(scratch.values.size(), 0.0f);
+  scratch.rowCells.resize(genes == 0 ? 0 : scratch.firstAllele[genes] - scratch.firstAllele[genes - 1]);
+  scratch.rowTargets.resize(genes);
   scratch.chosen.assign(genes, 0);
   scratch.partialSize.assign(genes, 0.0f);
   scratch.genotypeAlleles.assign(genes, 0.0f);
@@ -151,41 +208,50 @@ double PolymorphPopulationProcessor::runGenotypeLoop(const PolymorphPopulation& 
   if (genes == 0) return static_cast<float>(genotypeResult(populationSize, reproduced));
   scratch.partialSize[0] = static_cast<float>(populationSize);
   chooseFrom(0);
+  // A row of genotypes without cells gives nothing to the built-in strategies (every result is
+  // 0 below the minimal size), so it is skipped, with the same sums.
+  const bool skipEmptyRows = combiningTerms && Settings::POPULATION_MIN_SIZE > 0;
   double total = 0.0;
   do {
-    total = addLastGeneRow(total, reproduced);
+    if (!(skipEmptyRows && scratch.partialSize[genes - 1] == 0.0f)) {
+      total = addLastGeneRow(total, reproduced);
+    }
   } while (nextRow());
   return total;
 }
 
-// The genotypes that differ only in the allele of the last gene, which turns fastest.
+// The genotypes that differ only in the allele of the last gene, which turns fastest: their
+// results first, then the sums, each taken in genotype order.
 double PolymorphPopulationProcessor::addLastGeneRow(double total,
                                                     const PolymorphPopulation& reproduced) {
   const std::size_t genes = scratch.chosen.size();
   const std::size_t last = genes - 1;
+  const std::size_t first = scratch.firstAllele[last];
+  const std::size_t count = scratch.firstAllele[genes] - first;
   const double sizeBefore = scratch.partialSize[last];
-  for (std::size_t allele = scratch.firstAllele[last]; allele < scratch.firstAllele[genes];
-       ++allele) {
-    if (combiningTerms) {
-      alleleTerms->choose(last, allele);
-    } else {
-      scratch.genotypeAlleles[last] = scratch.values[allele];
+  // The last factor is rounded like the others only when there were others: a single gene's
+  // genotype size is the exact product of the float population size and the share.
+  const bool roundSize = genes != 1;
+  float* const rowCells = scratch.rowCells.data();
+  if (combiningTerms) {
+    alleleTerms->rowResults(&scratch.shares[first], sizeBefore, roundSize, rowCells);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      scratch.genotypeAlleles[last] = scratch.values[first + i];
+      const double product = sizeBefore * scratch.shares[first + i];
+      const double size = roundSize ? static_cast<float>(product) : product;
+      rowCells[i] = static_cast<float>(genotypeResult(size, reproduced));
     }
-    const double product = sizeBefore * scratch.shares[allele];
-    // The last factor is rounded like the others only when there were others: a single gene's
-    // genotype size is the exact product of the float population size and the share.
-    const double size = genes == 1 ? product : static_cast<float>(product);
-    const float cells = static_cast<float>(genotypeResult(size, reproduced));
-    scratch.cells[allele] += cells;
-    scratch.cellsRounded[allele] += cells;
-    for (std::size_t g = 0; g < last; ++g) {
-      const std::size_t chosen = scratch.firstAllele[g] + scratch.chosen[g];
-      scratch.cells[chosen] += cells;
-      scratch.cellsRounded[chosen] += cells;
-    }
-    total += cells;
   }
-  return total;
+  for (std::size_t i = 0; i < count; ++i) {
+    scratch.cells[first + i] += rowCells[i];
+    scratch.cellsRounded[first + i] += rowCells[i];
+  }
+  for (std::size_t g = 0; g < last; ++g) {
+    scratch.rowTargets[g] = scratch.firstAllele[g] + scratch.chosen[g];
+  }
+  return addRowToChosen(last, rowCells, count, total, scratch.rowTargets.data(),
+                        scratch.cells.data(), scratch.cellsRounded.data());
 }
 
 // Re-derives the genotype from `firstGene` on, up to the last gene, after the odometer moved

@@ -61,6 +61,8 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
     std::vector<std::size_t> chosen;  // the odometer: the allele each gene contributes
     std::vector<float> partialSize;   // genotype size over the genes before each gene
     std::vector<float> genotypeAlleles;
+    std::vector<float> rowCells;            // the results of the genotypes of one row
+    std::vector<std::size_t> rowTargets;    // per gene before the last, its chosen allele
     std::vector<int> geneSubstrates;
     std::vector<double> nsCaptured;  // in units of one cell's capacity
     std::vector<double> ssCaptured;

@@ -32,6 +32,12 @@ PopulationGenomeID phageCode(const std::vector<GeneticSpectrumVector>& phageGene
   return code;
 }
 
+// Asked once: the answer (a system call) does not change during a run.
+int processorCount() {
+  static const int count = omp_get_num_procs();
+  return count;
+}
+
 const PopulationGenome& emptyGenome() {
   static const PopulationGenome empty(0, 0, {}, {}, {}, {});
   return empty;
@@ -100,7 +106,7 @@ void PopulationSet::secreteProductsAll() {
 
 void PopulationSet::reproduceAll(double total) {
   const int count = static_cast<int>(populations.size());
-  const int threads = std::min(numberOfCores > 0 ? numberOfCores : omp_get_num_procs(), count);
+  const int threads = std::min(numberOfCores > 0 ? numberOfCores : processorCount(), count);
   if (threads > 1 && genotypesToGrow() >= MIN_PARALLEL_GENOTYPES) {
     growInParallel(total, threads);
   } else {

@@ -153,4 +153,39 @@ TEST(OutputOptions, AnExtinctCommunityEndsTheRunWithALineInTheLog) {
                                       "popSize.txt", 1));
 }
 
+// The files that grow wait in memory between flushes; flush() (what a checkpoint calls) brings
+// every one of them up to the latest iteration, in whole lines.
+TEST(OutputOptions, AFlushBringsTheGrowingFilesUpToTheLatestIteration) {
+  for (bool bounded : {false, true}) {
+    SCOPED_TRACE(bounded);
+    TempWorkDir dir;
+    Settings::DUMP_SUBSTR.clear();
+    std::unique_ptr<MiraProcessorTextOut> processor;
+    {
+      CerrCapture constructionMessage;
+      processor = std::make_unique<MiraProcessorTextOut>(nullptr, nullptr, nullptr);
+    }
+    Options options;
+    options.boundedMemory = bounded;
+    processor->setOutputOptions(options);
+    std::vector<std::string> seen;
+    processor->setProgressListener([&](long done, long) {
+      if (done != 7) return;
+      processor->flush();
+      for (const char* file : {"popSize.txt", "dump.substr.txt", "spectra.pop0.txt"}) {
+        seen.push_back(dir.read(file));
+      }
+    });
+    processor->processScript(community({"ITERATE = 10"}));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(linesOf(seen[0]).size(), 8u);  // the start and 7 iterations
+    EXPECT_EQ(seen[0], dir.read("popSize.txt").substr(0, seen[0].size()));
+    // Substrate lines gather in memory, not in the file, when the memory is not bounded.
+    EXPECT_EQ(linesOf(seen[1]).size(), bounded ? 7u : 0u);
+    EXPECT_EQ(seen[2].back(), '\n');
+    EXPECT_EQ(seen[2].substr(seen[2].rfind("Iter "), 7), "Iter 7\t");
+    Settings::DUMP_SUBSTR.clear();
+  }
+}
+
 }  // namespace

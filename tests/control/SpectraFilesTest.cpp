@@ -33,11 +33,11 @@ TEST(SpectraFiles, WritesAsTheRunGoesWhatOneWritingAtTheEndWould) {
       files.append(k, line(k, i));
       expected[k] += line(k, i) + "\n";
     }
-    // Less than the flushing size waits in memory.
+    // Less than a file's flushing size waits in memory.
     if (i % 500 == 0) {
       // A copy: a DLL exports no address of the constant (Windows builds).
       ASSERT_LT(expected[0].size() - dir.read("spectra.pop0.txt").size(),
-                std::size_t{SpectraFiles::FLUSH_BYTES});
+                std::size_t{SpectraFiles::FILE_BYTES});
     }
   }
   files.flush();

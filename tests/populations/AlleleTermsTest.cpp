@@ -1,6 +1,8 @@
 #include "strategies/trophic/AlleleTerms.h"
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -20,11 +22,11 @@ namespace {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Three nonspecific and two specific substrates.
+// Nine nonspecific and two specific substrates.
 std::unique_ptr<PolymorphPopulation> populationOf(const PopulationGenome& genome,
                                                   const std::string& increaser, double size) {
   auto population = std::make_unique<PolymorphPopulation>(
-      nullptr, SubstratesSet(3, 0.0f, 2, 0.0f, 1.0f), size, genome, 2e-7f, increaser, 1e7f,
+      nullptr, SubstratesSet(9, 0.0f, 2, 0.0f, 1.0f), size, genome, 2e-7f, increaser, 1e7f,
       50.0f, 8.0f);
   population->flow = 0.15f;
   return population;
@@ -33,6 +35,7 @@ std::unique_ptr<PolymorphPopulation> populationOf(const PopulationGenome& genome
 // Stocks that give cells intakes from about 0.3 to 6 capacities.
 void feed(PolymorphPopulation& population) {
   population.capturedNS = {3e8 * population.size / 1e6, 1.7e9 * population.size / 1e6, 1.5e7};
+  for (double stock : {2e8, 4e8, 1e8, 6e8, 3e8, 5e8}) population.capturedNS.push_back(stock);
   population.capturedSS = {2.4e7 * population.size / 1e6, 4.1e6};
 }
 
@@ -49,7 +52,14 @@ std::vector<Case> genomes() {
   const auto n2 = gene(GENE_N, 2, {0.6f, 2.2f}, {0.45f, 0.55f});
   const auto s0 = gene(GENE_S, 0, {0.5f, 1.5f, 2.5f}, {0.2f, 0.7f, 0.1f});
   const auto s1 = gene(GENE_S, 1, {0.8f, 1.1f}, {0.6f, 0.4f});
+  // A share of exactly 0 leaves whole rows of genotypes without cells.
+  const auto n3 = gene(GENE_N, 0, {0.4f, 1.3f, 2.9f}, {0.0f, 0.5f, 0.5f});
+  // More genes than the processor's sums keep side by side.
+  std::vector<GeneticSpectrumVector> nine;
+  for (int g = 0; g < 9; ++g) nine.push_back(gene(GENE_N, g, {0.5f + g, 1.5f}, {0.75f, 0.25f}));
   return {{"one N gene", genomeOf({n0})},
+          {"a share of 0", genomeOf({n3, n1}, {s1})},
+          {"nine genes", genomeOf(nine)},
           {"N genes only", genomeOf({n0, n1, n2}, {}, {gene(GENE_P, 0, 1)})},
           {"S genes only", genomeOf({}, {s0, s1})},
           {"N and S genes", genomeOf({n0, n1}, {s1, s0}, {gene(GENE_P, 1, 1)})},
@@ -95,7 +105,7 @@ TEST(AlleleTerms, GiveTheBitsOfTheIncreaserCalledPerGenotype) {
 TEST(AlleleTerms, CombineToTheIncreasersResultForEveryGenotype) {
   IncreasersCollection::initCollection();
   SemiInhibitoryIncreaser::numOfActivators = 1;
-  const std::vector<double> nsCaptured = {3.1e8, 1.7e9, 1.5e7};
+  const std::vector<double> nsCaptured = {3.1e8, 1.7e9, 1.5e7, 2e8, 4e8, 1e8, 6e8, 3e8, 5e8};
   const std::vector<double> ssCaptured = {2.4e7, 4.1e6};
   const double populationSize = 1e6;
   for (const char* name : {"LIEBIG", "LIEBIG_P", "SYMBIOTIC", "INHIBITORY", "RUBEL_P", "SEMI_INH"}) {
@@ -152,9 +162,72 @@ TEST(AlleleTerms, CombineToTheIncreasersResultForEveryGenotype) {
   }
 }
 
+// A row of genotypes computed at once has the bits of its genotypes computed one by one.
+TEST(AlleleTerms, GiveARowTheBitsOfItsGenotypes) {
+  IncreasersCollection::initCollection();
+  SemiInhibitoryIncreaser::numOfActivators = 1;
+  const std::vector<double> nsCaptured = {3.1e8, 1.7e9, 1.5e7};
+  const std::vector<double> ssCaptured = {2.4e7, 4.1e6};
+  const std::vector<float> values = {0.4f, 1.3f, 2.5f, 1.7f, 0.2f, 0.9f, 3.3f, 0.8f, 1.1f};
+  // The last gene's shares: the second genotype has no cells, the third is below the minimum.
+  const std::vector<float> shares = {0.3f, 0.0f, 1e-5f, 0.7f};
+  for (const char* name : {"LIEBIG", "LIEBIG_P", "SYMBIOTIC", "INHIBITORY", "RUBEL_P", "SEMI_INH"}) {
+    std::unique_ptr<Increaser> increaser(IncreasersCollection::getInstance(name));
+    const std::unique_ptr<AlleleTerms> terms = AlleleTerms::forIncreaser(*increaser);
+    // N0 (3 alleles), then the last gene on each substrate kind in turn.
+    for (const auto& [nsGenes, substrates] :
+         {std::pair<int, std::vector<int>>{2, {0, 1}}, {1, {0, 0}}, {1, {0, 1}}}) {
+      SCOPED_TRACE(std::string(name) + ", last substrate " + std::to_string(substrates[1]));
+      const std::vector<std::size_t> firstAllele = {0, 3, 7};
+      AlleleTerms::Step step;
+      step.nsGeneCount = nsGenes;
+      step.ssGeneCount = 2 - nsGenes;
+      step.alleleValues = &values;
+      step.firstAllele = &firstAllele;
+      step.geneSubstrates = &substrates;
+      step.nsCaptured = &nsCaptured;
+      step.ssCaptured = &ssCaptured;
+      step.deathRate = 2e-7f;
+      step.flow = 0.15f;
+      step.populationSize = 1e6;
+      ASSERT_TRUE(terms->prepare(step));
+      for (std::size_t first = 0; first < 3; ++first) {
+        terms->choose(0, first);
+        for (bool roundSize : {true, false}) {
+          for (double sizeBefore : {0.0, 40.0, 123456.7}) {
+            float row[4];
+            terms->rowResults(shares.data(), sizeBefore, roundSize, row);
+            for (std::size_t i = 0; i < 4; ++i) {
+              terms->choose(1, 3 + i);
+              const double exact = sizeBefore * shares[i];
+              const double size = roundSize ? static_cast<float>(exact) : exact;
+              EXPECT_TRUE(sameBits(row[i], static_cast<float>(terms->result(size)))) << i;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The nonspecific Hill response (exponent 1) skips the power function with the same bits.
+TEST(AlleleTerms, TheHillResponseOfExponentOneHasTheBitsOfThePowerFunction) {
+  std::mt19937_64 random(20261212);
+  std::uniform_real_distribution<double> exponent(-30.0, 30.0);
+  volatile double one = 1.0;  // so that the compiler calls the power function
+  for (int i = 0; i < 200000; ++i) {
+    const double x = std::exp(exponent(random));
+    const double k = std::exp(exponent(random) / 10);
+    const double withPow = std::pow(x / 5.0f, one) / (std::pow(x / (k + 4.0f), one) + 1);
+    ASSERT_TRUE(sameBits(LiebigIncreaser::funcHillNonSpec(x, 1.0, k), withPow)) << x << " " << k;
+  }
+  EXPECT_TRUE(sameBits(LiebigIncreaser::funcHillNonSpec(3.0, 1.5, 2.0),
+                       std::pow(3.0 / 5.0f, 1.5) / (std::pow(3.0 / (2.0 + 4.0f), 1.5) + 1)));
+}
+
 TEST(AlleleTerms, AGeneOnAMissingSubstrateStillFailsAsTheIncreaserDoes) {
   IncreasersCollection::initCollection();
-  const PopulationGenome genome = genomeOf({gene(GENE_N, 5, {1.0f, 2.0f}, {0.5f, 0.5f})});
+  const PopulationGenome genome = genomeOf({gene(GENE_N, 12, {1.0f, 2.0f}, {0.5f, 0.5f})});
   for (const char* increaser : {"LIEBIG", "SYMBIOTIC"}) {
     SCOPED_TRACE(increaser);
     auto grown = populationOf(genome, increaser, 1e6);

@@ -13,71 +13,89 @@
 namespace {
 
 // The Hill responses of every gene, multiplied, with or without the genome-size penalty.
-class LiebigTerms : public AlleleTerms {
+class LiebigTerms final : public AlleleTerms {
  public:
+  static constexpr bool kMultiplies = true;
+
   // The Hill responses call the power function: their terms pay off from one genotype on.
-  explicit LiebigTerms(bool penalised) : AlleleTerms(true, 1.0, penalised, 1) {}
+  explicit LiebigTerms(bool penalised) : AlleleTerms(kMultiplies, 1.0, penalised, 1) {}
+
+  void rowResults(const float* shares, double sizeBefore, bool roundSize,
+                  float* cells) const override {
+    combineRow<LiebigTerms>(shares, sizeBefore, roundSize, cells);
+  }
+  // Computed whatever the size and chosen afterwards, with the bits of the increaser's early
+  // return, so that a row of genotypes has no branch.
+  static double combineFixed(const Fixed& f, const double* channels, double genotypeSize) {
+    const double group =
+        liebigGroup(channels[0], genotypeSize, f.deathRate, f.flow, f.populationSize);
+    const double grown = f.penalised ? group - genotypeSize * f.penalty : group;
+    return belowMinimumSize(genotypeSize) | belowMinimumSize(grown) ? 0.0 : grown;
+  }
 
  private:
+  double combine(const double* channels, double genotypeSize) const override {
+    return combineFixed(fixed(), channels, genotypeSize);
+  }
   std::size_t channelOf(bool, int) const override { return 0; }
   double term(bool nonspecificGene, double intake, double allele) const override {
     return nonspecificGene ? LiebigIncreaser::funcHillNonSpec(intake, 1.0, allele)
                            : LiebigIncreaser::funcHillSpec(intake, 2.0, allele);
   }
-  double combine(const double* channels, double genotypeSize) const override {
-    if (belowMinimumSize(genotypeSize)) return 0.0;
-    const double group =
-        liebigGroup(channels[0], genotypeSize, step.deathRate, step.flow, step.populationSize);
-    return survivingSize(penalised ? group - genotypeSize * penalty : group);
-  }
 };
 
+enum class Strategy { SYMBIOTIC, INHIBITORY, RUBEL_PENALTY, SEMI_INHIBITORY };
+
 // Allele times intake, summed per kind of substrate.
-class IntakeTerms : public AlleleTerms {
+template <Strategy S>
+class IntakeTerms final : public AlleleTerms {
  public:
-  enum class Strategy { SYMBIOTIC, INHIBITORY, RUBEL_PENALTY, SEMI_INHIBITORY };
+  static constexpr bool kMultiplies = false;
 
   // An allele times an intake costs little more than combining terms; below about a hundred
   // genotypes preparing the terms costs more than it saves (measured by the benchmarks), except
   // for the penalty, which the increaser computes anew for every genotype.
-  explicit IntakeTerms(Strategy strategy)
-      : AlleleTerms(false, 0.0, strategy == Strategy::RUBEL_PENALTY,
-                    strategy == Strategy::RUBEL_PENALTY ? 1 : 100),
-        strategy(strategy) {}
+  IntakeTerms()
+      : AlleleTerms(kMultiplies, 0.0, S == Strategy::RUBEL_PENALTY,
+                    S == Strategy::RUBEL_PENALTY ? 1 : 100) {}
+
+  void rowResults(const float* shares, double sizeBefore, bool roundSize,
+                  float* cells) const override {
+    combineRow<IntakeTerms>(shares, sizeBefore, roundSize, cells);
+  }
+  // Like the Liebig terms, without a branch on the size.
+  static double combineFixed(const Fixed& f, const double* channels, double genotypeSize) {
+    const double ns = channels[NONSPECIFIC];
+    const double ss = channels[SPECIFIC];
+    double result;
+    if constexpr (S == Strategy::SYMBIOTIC) {
+      result = symbioticResult(ns, ss, genotypeSize, f.deathRate, f.flow, f.populationSize);
+    } else if constexpr (S == Strategy::INHIBITORY) {
+      result = inhibitoryResult(ns, ss, genotypeSize, f.deathRate, f.flow, f.populationSize);
+    } else if constexpr (S == Strategy::RUBEL_PENALTY) {
+      result = rubelPenaltyResult(ns, ss, genotypeSize, f.deathRate, f.flow, f.penalty);
+    } else {
+      result = semiInhibitoryResult(ns, ss, channels[INHIBITING], genotypeSize, f.deathRate,
+                                    f.flow);
+    }
+    return belowMinimumSize(genotypeSize) ? 0.0 : result;
+  }
 
  private:
   static constexpr std::size_t NONSPECIFIC = 0;
   static constexpr std::size_t SPECIFIC = 1;  // the activators of the semi-inhibitory strategy
   static constexpr std::size_t INHIBITING = 2;
 
+  double combine(const double* channels, double genotypeSize) const override {
+    return combineFixed(fixed(), channels, genotypeSize);
+  }
   std::size_t channelOf(bool nonspecificGene, int substrate) const override {
     if (nonspecificGene) return NONSPECIFIC;
-    const bool inhibits = strategy == Strategy::SEMI_INHIBITORY &&
+    const bool inhibits = S == Strategy::SEMI_INHIBITORY &&
                           substrate >= SemiInhibitoryIncreaser::numOfActivators;
     return inhibits ? INHIBITING : SPECIFIC;
   }
   double term(bool, double intake, double allele) const override { return allele * intake; }
-  double combine(const double* channels, double genotypeSize) const override {
-    if (belowMinimumSize(genotypeSize)) return 0.0;
-    const double ns = channels[NONSPECIFIC];
-    const double ss = channels[SPECIFIC];
-    switch (strategy) {
-      case Strategy::SYMBIOTIC:
-        return symbioticResult(ns, ss, genotypeSize, step.deathRate, step.flow,
-                               step.populationSize);
-      case Strategy::INHIBITORY:
-        return inhibitoryResult(ns, ss, genotypeSize, step.deathRate, step.flow,
-                                step.populationSize);
-      case Strategy::RUBEL_PENALTY:
-        return rubelPenaltyResult(ns, ss, genotypeSize, step.deathRate, step.flow, penalty);
-      case Strategy::SEMI_INHIBITORY:
-        break;
-    }
-    return semiInhibitoryResult(ns, ss, channels[INHIBITING], genotypeSize, step.deathRate,
-                                step.flow);
-  }
-
-  const Strategy strategy;
 };
 
 }  // namespace
@@ -86,16 +104,17 @@ std::unique_ptr<AlleleTerms> AlleleTerms::forIncreaser(const Increaser& increase
   const std::type_info& type = typeid(increaser);
   if (type == typeid(LiebigIncreaser)) return std::make_unique<LiebigTerms>(false);
   if (type == typeid(LiebigIncreaserPenalty)) return std::make_unique<LiebigTerms>(true);
-  using Strategy = IntakeTerms::Strategy;
-  if (type == typeid(SymbioticIncreaser)) return std::make_unique<IntakeTerms>(Strategy::SYMBIOTIC);
+  if (type == typeid(SymbioticIncreaser)) {
+    return std::make_unique<IntakeTerms<Strategy::SYMBIOTIC>>();
+  }
   if (type == typeid(InhibitoryIncreaser)) {
-    return std::make_unique<IntakeTerms>(Strategy::INHIBITORY);
+    return std::make_unique<IntakeTerms<Strategy::INHIBITORY>>();
   }
   if (type == typeid(RubelIncreaserPenalty)) {
-    return std::make_unique<IntakeTerms>(Strategy::RUBEL_PENALTY);
+    return std::make_unique<IntakeTerms<Strategy::RUBEL_PENALTY>>();
   }
   if (type == typeid(SemiInhibitoryIncreaser)) {
-    return std::make_unique<IntakeTerms>(Strategy::SEMI_INHIBITORY);
+    return std::make_unique<IntakeTerms<Strategy::SEMI_INHIBITORY>>();
   }
   return nullptr;
 }
@@ -119,6 +138,8 @@ bool AlleleTerms::prepare(const Step& inputs) {
   terms.resize(inputs.alleleValues->size());
   geneChannel.resize(genes);
   levels.assign((genes + 1) * CHANNELS, start);
+  lastGeneFirstAllele = genes == 0 ? 0 : firstAllele[genes - 1];
+  lastGeneAlleles = genes == 0 ? 0 : firstAllele[genes] - lastGeneFirstAllele;
   for (std::size_t g = 0; g < genes; ++g) {
     const bool nonspecific = g < static_cast<std::size_t>(inputs.nsGeneCount);
     const std::vector<double>& captured = nonspecific ? *inputs.nsCaptured : *inputs.ssCaptured;

@@ -56,6 +56,11 @@ class MICROCOSM_EXPORT AlleleTerms {
   double result(double genotypeSize) const {
     return combine(&levels[geneChannel.size() * CHANNELS], genotypeSize);
   }
+  // The results, rounded to float, of the genotypes that take each allele of the last gene in
+  // turn, the genes before it chosen: genotype i has sizeBefore * shares[i] cells, that product
+  // rounded to float when `roundSize`. The same bits as choose() and result() per genotype.
+  virtual void rowResults(const float* shares, double sizeBefore, bool roundSize,
+                          float* cells) const = 0;
 
  protected:
   // Terms are folded into at most this many running values (for instance the nonspecific,
@@ -72,6 +77,65 @@ class MICROCOSM_EXPORT AlleleTerms {
   // The result from the folded channels, minimum-size rules included.
   virtual double combine(const double* channels, double genotypeSize) const = 0;
 
+  // What combining needs besides the channels and the size, copied so that the compiler knows
+  // the results written cannot change it.
+  struct Fixed {
+    float deathRate;
+    float flow;
+    double populationSize;
+    float penalty;
+    bool penalised;
+  };
+  Fixed fixed() const { return {step.deathRate, step.flow, step.populationSize, penalty, penalised}; }
+
+  // rowResults() for a class with a static combineFixed(): one loop per kind of row without
+  // calls or branches, which the compiler vectorises.
+  template <typename Terms>
+  void combineRow(const float* shares, double sizeBefore, bool roundSize, float* cells) const {
+    const std::size_t turning = geneChannel.back();
+    if (turning == 0) {
+      combineRowOf<Terms, 0>(shares, sizeBefore, roundSize, cells);
+    } else if (turning == 1) {
+      combineRowOf<Terms, 1>(shares, sizeBefore, roundSize, cells);
+    } else {
+      combineRowOf<Terms, 2>(shares, sizeBefore, roundSize, cells);
+    }
+  }
+
+  template <typename Terms, std::size_t Turning>
+  void combineRowOf(const float* shares, double sizeBefore, bool roundSize, float* cells) const {
+    const std::size_t last = geneChannel.size() - 1;
+    const double* before = &levels[last * CHANNELS];
+    const RowInputs row = {fixed(), {before[0], before[1], before[2]}, &terms[lastGeneFirstAllele],
+                           lastGeneAlleles, shares, sizeBefore};
+    if (roundSize) {
+      combineRowLoop<Terms, Turning, true>(row, cells);
+    } else {
+      combineRowLoop<Terms, Turning, false>(row, cells);
+    }
+  }
+
+  struct RowInputs {
+    Fixed fixed;
+    double before[CHANNELS];
+    const double* terms;
+    std::size_t count;
+    const float* shares;
+    double sizeBefore;
+  };
+
+  template <typename Terms, std::size_t Turning, bool RoundSize>
+  static void combineRowLoop(const RowInputs row, float* cells) {
+    for (std::size_t i = 0; i < row.count; ++i) {
+      double channels[CHANNELS] = {row.before[0], row.before[1], row.before[2]};
+      channels[Turning] = Terms::kMultiplies ? channels[Turning] * row.terms[i]
+                                             : channels[Turning] + row.terms[i];
+      const double exact = row.sizeBefore * row.shares[i];
+      const double size = RoundSize ? static_cast<double>(static_cast<float>(exact)) : exact;
+      cells[i] = static_cast<float>(Terms::combineFixed(row.fixed, channels, size));
+    }
+  }
+
   Step step;
   const bool penalised;
   float penalty = 0;  // the genome-size penalty of the step
@@ -82,6 +146,8 @@ class MICROCOSM_EXPORT AlleleTerms {
   const double minGenotypes;
   std::vector<double> terms;             // per flattened allele
   std::vector<std::size_t> geneChannel;  // per gene
+  std::size_t lastGeneFirstAllele = 0;
+  std::size_t lastGeneAlleles = 0;
   // Per gene g, the channels folded over the genes before g; one level more for the genotype.
   std::vector<double> levels;
 };

@@ -4,8 +4,16 @@
 
 #include "strategies/trophic/GrowthTerms.h"
 
+namespace {
+
+// pow(x, 1) is x itself, so the call is skipped with the same bits. pow(x, 2) is not always
+// x * x (the power function is not correctly rounded), so other exponents keep the call.
+double hillPower(double x, double n) { return n == 1.0 ? x : std::pow(x, n); }
+
+}  // namespace
+
 double LiebigIncreaser::funcHillNonSpec(double x, double n, double k) {
-  return std::pow(x / 5.0f, n) / (std::pow(x / (k + 4.0f), n) + 1);
+  return hillPower(x / 5.0f, n) / (hillPower(x / (k + 4.0f), n) + 1);
 }
 
 double LiebigIncreaser::funcHillSpec(double x, double n, double k) {
