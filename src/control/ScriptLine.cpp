@@ -1,18 +1,21 @@
 #include "control/ScriptLine.h"
 
 #include <iostream>
-#include <vector>
+#include <string>
 
 #include <boost/algorithm/string.hpp>
 
+// Only the text up to the second run of '=' is looked at, however long the line.
 ScriptLine::ScriptLine(const std::string& text, bool stripValue) {
-  std::vector<std::string> tokens;
-  boost::split(tokens, text, boost::is_any_of("="), boost::token_compress_on);
-  key = tokens[0];
+  const std::string::size_type equals = text.find('=');
+  key = text.substr(0, equals);
   boost::to_upper(key);
   boost::trim(key);
-  hasValue = tokens.size() > 1;
-  if (hasValue) value = tokens[1];
+  hasValue = equals != std::string::npos;
+  if (hasValue) {
+    const std::string::size_type start = text.find_first_not_of('=', equals);
+    if (start != std::string::npos) value = text.substr(start, text.find('=', start) - start);
+  }
   if (stripValue) boost::trim(value);
 }
 
