@@ -28,7 +28,9 @@ void divideByCapacity(const std::vector<double>& stock, double capacityPerCell,
 }  // namespace
 
 PolymorphPopulationProcessor::PolymorphPopulationProcessor(std::string name)
-    : increaserName(std::move(name)), increaser(IncreasersCollection::getInstance(increaserName)) {
+    : increaserName(std::move(name)),
+      increaser(IncreasersCollection::getInstance(increaserName)),
+      mayRunConcurrently(IncreasersCollection::mayRunConcurrently(increaserName)) {
   if (!increaser) {
     std::cerr << "No such increaser: " << increaserName << "\tno Processor has been created\n";
   }
@@ -40,6 +42,7 @@ void PolymorphPopulationProcessor::setIncreaser(std::string name) {
   if (!replacement) return;
   increaserName = std::move(name);
   increaser = std::move(replacement);
+  mayRunConcurrently = IncreasersCollection::mayRunConcurrently(increaserName);
 }
 
 void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced,

@@ -15,8 +15,10 @@ struct PluginKind {
   const char* duplicateNameMessage;
 };
 
-// Receives the name and the factory of a loaded plug-in; answers false when the name is taken.
-using PluginRegistrar = std::function<bool(const std::string& name, PluginSymbol factory)>;
+// Receives the name and the factory of a loaded plug-in, and its library for further look-ups
+// (PluginHandles::find); answers false when the name is taken.
+using PluginRegistrar =
+    std::function<bool(const std::string& name, PluginSymbol factory, void* library)>;
 
 // Loads every library of <cwd>/plugin/<kind.folder> and hands each one's name and factory to
 // `registrar`. Failures are reported on the error stream and the scan goes on. Libraries whose
