@@ -10,9 +10,10 @@ PACKAGES=(clang-14 libomp-14-dev libclang-rt-14-dev)
 install_missing_packages
 
 build="$ROOT/build-tsan"
+# No -Werror: clang warns about the plug-in interface's layout (Increaser has no virtual
+# destructor, by design), which GCC's warnings leave alone.
 CC=clang-14 CXX=clang++-14 cmake -S "$ROOT" -B "$build" -DMICROCOSM_TSAN=ON \
-  -DMICROCOSM_WERROR="${MICROCOSM_WERROR:-OFF}" -DMICROCOSM_BUILD_JNI=OFF \
-  -DMICROCOSM_BUILD_PYTHON=OFF >/dev/null
+  -DMICROCOSM_WERROR=OFF -DMICROCOSM_BUILD_JNI=OFF -DMICROCOSM_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target population_set_tests runner_tests microcosm-cli \
   >/dev/null
 
