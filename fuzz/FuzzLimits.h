@@ -2,13 +2,20 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "control/PopulationDeclaration.h"
 #include "control/ScriptLine.h"
 #include "control/ScriptNumber.h"
+#include "control/Settings.h"
+#include "control/SettingsSnapshot.h"
+#include "genetics/StochasticUtils.h"
+#include "strategies/synthesis/SynthesisStrategies.h"
+#include "strategies/trophic/IncreasersCollection.h"
 
 // The work one fuzz input may ask for, so that a slow input is a finding only when the cost is
 // the program's fault: at most kMaxIterations iterations per ITERATE or S_ITERATE command and
@@ -17,11 +24,26 @@
 // refuses populations above its own limit).
 constexpr int kMaxIterations = 5;
 constexpr int kMaxSubstrates = 64;
-constexpr double kMaxGenotypes = 4096;
+constexpr double kMaxGenotypes = 256;
 // Inputs longer than this are skipped: their cost grows with their length, not with a fault.
 constexpr std::size_t kMaxInputBytes = 1 << 16;
 
-inline void limitGenotypes() { PopulationDeclaration::maxGenotypes = kMaxGenotypes; }
+// The seed of every input's random draws.
+constexpr unsigned int kSeed = 1;
+
+// Every input starts from the state of a fresh process, so that a finding reproduces on its own
+// whatever ran before it: the settings and the strategy registries at their defaults, the
+// generator at a fixed seed and the growth on one thread (the fuzzer runs on one core). The
+// registries are filled again at once, as building a processor does, for the parsers that read
+// them without one.
+inline void startFresh() {
+  SettingsSnapshot::restoreDefaults();
+  IncreasersCollection::initCollection();
+  SynthesisStrategies::initStrategies();
+  PopulationDeclaration::maxGenotypes = kMaxGenotypes;
+  numberOfCores = 1;
+  StochasticUtils::seed(kSeed);
+}
 
 // The lines of `text` split at '\n', as a script file is read.
 inline std::vector<std::string> linesOf(const std::string& text) {
@@ -58,13 +80,36 @@ inline void limitWork(std::vector<std::string>& lines) {
   }
 }
 
-// Every input runs in one private working folder, which the run's files may not leave.
+// A script without RANDOM_SEED would take its seed from the clock: the fixed seed is declared
+// right after the first DECLARE line, where a RANDOM_SEED of the script itself still overrides it.
+inline void fixSeed(std::vector<std::string>& lines) {
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (ScriptLine::isStructuralLine(lines[k], "DECLARE")) {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                   "RANDOM_SEED = " + std::to_string(kSeed));
+      return;
+    }
+  }
+}
+
+// Every input runs in one private working folder, which the run's files may not leave. It lies in
+// memory (/dev/shm) where the system offers that: a run writes a dozen files per input. It is
+// removed when the fuzzer ends normally.
 inline void enterWorkFolder() {
+  static std::filesystem::path folder;
   static const bool entered = [] {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("microcosm-fuzz-" + std::to_string(::getpid()));
+    const std::filesystem::path memory = "/dev/shm";
+    const std::filesystem::path base = std::filesystem::is_directory(memory)
+                                           ? memory
+                                           : std::filesystem::temp_directory_path();
+    folder = base / ("microcosm-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::current_path(folder.parent_path(), ignored);
+      std::filesystem::remove_all(folder, ignored);
+    });
     return true;
   }();
   (void)entered;

@@ -35,12 +35,16 @@ void parseInstruction(const std::string& text) {
   PopulationSet populations;
   MiraHistory history;
   GeneticEvents events(populations, history, 0, 1);
-  try {
-    events.mutationInstruction(text);
-    events.hgtInstruction(text);
-    events.geneLossInstruction(text);
-  } catch (const std::out_of_range&) {
-    // A population number the (empty) set does not hold ends a run, by design.
+  // Each reader gets the line on its own: a well-formed instruction ends the reader it belongs
+  // to with the exception below, and must still reach the other two.
+  using Reader = void (GeneticEvents::*)(const std::string&);
+  for (Reader reader : {&GeneticEvents::mutationInstruction, &GeneticEvents::hgtInstruction,
+                        &GeneticEvents::geneLossInstruction}) {
+    try {
+      (events.*reader)(text);
+    } catch (const std::out_of_range&) {
+      // A population number the (empty) set does not hold ends a run, by design.
+    }
   }
 }
 
@@ -48,6 +52,7 @@ void parseInstruction(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > kMaxInputBytes) return -1;
+  startFresh();
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::ostringstream ignored;
   std::streambuf* terminal = std::cerr.rdbuf(ignored.rdbuf());

@@ -11,14 +11,14 @@
 
 #include "FuzzLimits.h"
 #include "control/MiraProcessorTextOut.h"
-#include "control/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInputBytes) return -1;
   enterWorkFolder();
-  limitGenotypes();
+  startFresh();
   std::vector<std::string> lines = linesOf(std::string(reinterpret_cast<const char*>(data), size));
   limitWork(lines);
+  fixSeed(lines);
   // The construction line and the messages before the run's own log are not of interest.
   std::ostringstream ignored;
   std::streambuf* terminal = std::cerr.rdbuf(ignored.rdbuf());
@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   std::cerr.rdbuf(terminal);
-  Settings::DUMP_SUBSTR.clear();
+  // What the run left in the process (the substrate lines, the registries) is freed now: memory
+  // that outlives an input makes the fuzzer run it again to look for leaks.
+  SettingsSnapshot::restoreDefaults();
   return 0;
 }

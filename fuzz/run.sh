@@ -18,7 +18,8 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" microcosm-cli >/dev
 
 # Seeds: every script of the examples and tests; for the line parser, each of their lines as a
 # block line (first byte 0) and as a command instruction (first byte 1); for the result-file
-# readers, the files of each example's run, joined by NUL bytes.
+# readers, the files of each example's run and a sweep summary, joined by NUL bytes. The inputs
+# of fuzz/regressions/<target> (earlier findings) are seeds too.
 seeds="$build/seeds"
 rm -rf "$seeds" && mkdir -p "$seeds/script" "$seeds/lines" "$seeds/result_files"
 for script in "$ROOT"/examples/*.txt; do
@@ -29,6 +30,8 @@ for script in "$ROOT"/examples/*.txt; do
     cat "$run/$file" 2>/dev/null || true
     printf '\0'
   done >"$seeds/result_files/$(basename "$script" .txt)"
+  printf 'variant,seed,FLOW,status,iterations,final_P1,seconds,error\n1,1,0.1,ok,5,12.5,0.1,\n%s\n' \
+    '1,,"10, 5",failed,0,,0.0,"bad line"' >>"$seeds/result_files/$(basename "$script" .txt)"
 done
 find "$ROOT/examples" "$ROOT/tests" -name '*.txt' -print0 | while IFS= read -r -d '' script; do
   cp "$script" "$seeds/script/$(echo "$script" | md5sum | cut -c1-16)"
@@ -45,14 +48,22 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target" && mkdir -p "$corpus"
   rm -f "$build/$target-"*
   seed="$seeds/${target#fuzz_}"
+  regressions=()
+  if [ -d "$ROOT/fuzz/regressions/$target" ]; then regressions=("$ROOT/fuzz/regressions/$target"); fi
   echo "== $target for $seconds s"
   # The embedded interpreter keeps its objects to the end: leaks are not looked for there.
   leaks=1
   if [ "$target" = fuzz_result_files ]; then leaks=0; fi
-  (cd "$build" && ASAN_OPTIONS=detect_leaks=$leaks MICROCOSM_PYTHON_SOURCE="$ROOT/python/microcosm" \
-      "./fuzz/$target" -max_total_time="$seconds" \
+  # Throughput: a small quarantine of freed memory keeps the allocator on warm pages, and the
+  # entropic schedule's bookkeeping costs fuzz_script, whose inputs reach many features, a
+  # quarter of its time.
+  entropic=1
+  if [ "$target" = fuzz_script ]; then entropic=0; fi
+  (cd "$build" && ASAN_OPTIONS=detect_leaks=$leaks:quarantine_size_mb=16 \
+      MICROCOSM_PYTHON_SOURCE="$ROOT/python/microcosm" \
+      "./fuzz/$target" -max_total_time="$seconds" -entropic=$entropic \
       -timeout=10 -rss_limit_mb=2048 -dict="$ROOT/fuzz/script.dict" -print_final_stats=1 \
-      -artifact_prefix="$build/$target-" "$corpus" "$seed" 2>&1 |
+      -artifact_prefix="$build/$target-" "$corpus" "$seed" "${regressions[@]}" 2>&1 |
     grep -E "^(#[0-9]+ *DONE|stat::|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)" ||
     true)
   if ls "$build/$target-"* >/dev/null 2>&1; then

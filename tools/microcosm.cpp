@@ -229,15 +229,15 @@ std::string refuseNonFolder(const std::string& path) {
 
 // The first SIGINT or SIGTERM asks the run to stop after its current iteration; a second one
 // ends the process at once.
-volatile std::sig_atomic_t stopSignal = 0;
+MiraProcessor::InterruptFlag stopSignal{0};
 
 extern "C" void onStopSignal(int signal) {
-  if (stopSignal != 0) {
+  if (stopSignal.load() != 0) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);
     return;
   }
-  stopSignal = signal;
+  stopSignal.store(signal);
   static const char kStopping[] =
       "\nmicrocosm: stopping after the current iteration (Ctrl-C again to stop at once)\n";
   // write() is safe in a signal handler; the message is best effort.
@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
   showWarnings(report, "log.txt");
   if (interrupted) {
     std::cerr << "microcosm: " << report.describe() << std::endl;
-    return 128 + stopSignal;  // 130 for SIGINT, 143 for SIGTERM, as a shell reports them
+    return 128 + stopSignal.load();  // 130 for SIGINT, 143 for SIGTERM, as a shell reports them
   }
   return statusOf(report, strict);
 }

@@ -370,7 +370,7 @@ void MiraProcessor::iterateOnce() {
 
 bool MiraProcessor::stopIfInterrupted() {
   if (interrupted) return true;
-  if (interruptFlag == nullptr || *interruptFlag == 0) return false;
+  if (interruptFlag == nullptr || interruptFlag->load() == 0) return false;
   interrupted = runStopped = true;
   report.interruptedAt = iteration;
   RunLog::note("The run was interrupted at iteration " + std::to_string(iteration));

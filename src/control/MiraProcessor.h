@@ -1,9 +1,9 @@
 #pragma once
 
 #include <chrono>
-#include <csignal>
 #include <exception>
 #include <filesystem>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -104,10 +104,14 @@ class MICROCOSM_EXPORT MiraProcessor {
   using ProgressListener = std::function<void(long done, long asked)>;
   void setProgressListener(ProgressListener listener) { progressListener = std::move(listener); }
 
-  // A flag the caller sets (for example from a signal handler) to stop the run after the
-  // iteration in progress: the files are completed up to that iteration, log.txt says so in its
-  // last line and the report's outcome is kInterrupted. Not owned; null for none.
-  void setInterruptFlag(const volatile std::sig_atomic_t* flag) { interruptFlag = flag; }
+  // A flag the caller sets to a non-zero value (for example from a signal handler) to stop the
+  // run after the iteration in progress: the files are completed up to that iteration, log.txt
+  // says so in its last line and the report's outcome is kInterrupted. Not owned; null for none.
+  // Lock-free, so that a signal handler may set it while worker threads read it.
+  using InterruptFlag = std::atomic<int>;
+  static_assert(InterruptFlag::is_always_lock_free,
+                "a signal handler may only set a lock-free atomic");
+  void setInterruptFlag(const InterruptFlag* flag) { interruptFlag = flag; }
 
   // Strict runs stop at the first warning: after the declaration section (before any iteration)
   // or after the command that produced it; the files are completed up to there and the report's
@@ -206,7 +210,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   // Set to end the run after the current iteration: no further iteration or command runs.
   bool runStopped = false;
   bool interrupted = false;
-  const volatile std::sig_atomic_t* interruptFlag = nullptr;
+  const InterruptFlag* interruptFlag = nullptr;
   bool stopOnWarning = false;
   bool checkOnly = false;
   // Problems of the plug-in scan at construction, before any log was open; every run of this

@@ -1,22 +1,25 @@
 #include "control/ScriptLine.h"
 #include "control/RunLog.h"
 
-#include <vector>
+#include <string>
 
 #include <boost/algorithm/string.hpp>
 
+// The line is searched for '=' twice at most, however long it is; a value that holds a further
+// '=' is kept whole and marked, so that its reader can refuse it.
 ScriptLine::ScriptLine(const std::string& text, bool stripValue) {
-  std::vector<std::string> tokens;
-  boost::split(tokens, text, boost::is_any_of("="), boost::token_compress_on);
-  key = tokens[0];
+  const std::string::size_type equals = text.find('=');
+  key = text.substr(0, equals);
   boost::to_upper(key);
   boost::trim(key);
-  hasValue = tokens.size() > 1;
-  valueHoldsEquals = tokens.size() > 2;
-  if (valueHoldsEquals) {
-    value = text.substr(text.find_first_not_of('=', text.find('=')));
-  } else if (hasValue) {
-    value = tokens[1];
+  hasValue = equals != std::string::npos;
+  if (hasValue) {
+    const std::string::size_type start = text.find_first_not_of('=', equals);
+    if (start != std::string::npos) {
+      const std::string::size_type next = text.find('=', start);
+      valueHoldsEquals = next != std::string::npos;
+      value = valueHoldsEquals ? text.substr(start) : text.substr(start, next - start);
+    }
   }
   if (stripValue) boost::trim(value);
 }

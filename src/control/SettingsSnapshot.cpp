@@ -1,6 +1,7 @@
 #include "control/SettingsSnapshot.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,7 @@ struct SettingsSnapshot::Values {
   std::map<std::string, IncreasersCollection::Factory> increasers =
       IncreasersCollection::increasersMap;
   bool increasersReady = IncreasersCollection::isInit;
+  std::set<std::string> serialIncreasers = IncreasersCollection::serialIncreasers;
   std::map<std::string, SynthesisStrategies::Factory> strategies =
       SynthesisStrategies::strategiesMap;
   bool strategiesReady = SynthesisStrategies::isInit;
@@ -101,6 +103,7 @@ void SettingsSnapshot::restore() const {
   Settings::DUMP_SUBSTR = values_->dumpSubstr;
   IncreasersCollection::increasersMap = values_->increasers;
   IncreasersCollection::isInit = values_->increasersReady;
+  IncreasersCollection::serialIncreasers = values_->serialIncreasers;
   SynthesisStrategies::strategiesMap = values_->strategies;
   SynthesisStrategies::isInit = values_->strategiesReady;
 }
@@ -113,6 +116,7 @@ void SettingsSnapshot::restoreDefaults() {
   // processor is built.
   IncreasersCollection::increasersMap.clear();
   IncreasersCollection::isInit = false;
+  IncreasersCollection::serialIncreasers.clear();
   SynthesisStrategies::strategiesMap.clear();
   SynthesisStrategies::isInit = false;
 }

@@ -84,7 +84,9 @@ double addRowToChosen(std::size_t genes, const float* rowCells, std::size_t coun
 }  // namespace
 
 PolymorphPopulationProcessor::PolymorphPopulationProcessor(std::string name)
-    : increaserName(std::move(name)), increaser(IncreasersCollection::getInstance(increaserName)) {
+    : increaserName(std::move(name)),
+      increaser(IncreasersCollection::getInstance(increaserName)),
+      mayRunConcurrently(IncreasersCollection::mayRunConcurrently(increaserName)) {
   if (!increaser) {
     RunLog::warn("No such increaser: ", increaserName, "\tno Processor has been created");
   }
@@ -96,6 +98,7 @@ void PolymorphPopulationProcessor::setIncreaser(std::string name) {
   if (!replacement) return;
   increaserName = std::move(name);
   increaser = std::move(replacement);
+  mayRunConcurrently = IncreasersCollection::mayRunConcurrently(increaserName);
 }
 
 void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* reproduced,

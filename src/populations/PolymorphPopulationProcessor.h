@@ -35,6 +35,9 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
 
   std::string increaserName;
   std::unique_ptr<Increaser> increaser;
+  // False when the increaser comes from a plug-in that does not declare it may be called
+  // concurrently: the step must then not run beside another step of such an increaser.
+  bool mayRunConcurrently = true;
   PolymorphPopulation* population = nullptr;  // the last one reproduced; not owned
   double populationSize = 0;
   int nsGeneCount = 0;

@@ -130,13 +130,21 @@ double PopulationSet::genotypesToGrow() const {
   return genotypes;
 }
 
-// Each step touches only its own population, its processor and its increaser. Messages and
-// exceptions are kept per population and given out in population order afterwards; what the
-// steps after a failed one wrote is dropped, as one thread would never have run them.
+// Each step touches only its own population, its processor and its increaser; the steps whose
+// increaser may not run concurrently follow on this thread. Messages and exceptions are kept per
+// population and given out in population order afterwards; what the steps after a failed one
+// wrote is dropped, as one thread would never have run them.
 void PopulationSet::growInParallel(double total, int threads) {
   const int count = static_cast<int>(populations.size());
   std::vector<std::ostringstream> messages(count);
   std::vector<std::exception_ptr> failures(count);
+  auto grow = [&](int i) {
+    try {
+      populations[i]->reproduceMPI(total, messages[i]);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
   // "Every core" means every core the machine's load leaves free: threads that wait for a busy
   // core make the step many times slower than one thread would. A count given is taken as is.
   const int wasDynamic = omp_get_dynamic();
@@ -144,17 +152,21 @@ void PopulationSet::growInParallel(double total, int threads) {
   // Dynamic: the steps of populations with many genotypes take far longer than the others.
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
   for (int i = 0; i < count; ++i) {
-    try {
-      populations[i]->reproduceMPI(total, messages[i]);
-    } catch (...) {
-      failures[i] = std::current_exception();
-    }
+    if (growsConcurrently(i)) grow(i);
   }
   omp_set_dynamic(wasDynamic);
+  for (int i = 0; i < count; ++i) {
+    if (!growsConcurrently(i)) grow(i);
+  }
   for (int i = 0; i < count; ++i) {
     RunLog::warnEach(messages[i].str());
     if (failures[i]) std::rethrow_exception(failures[i]);
   }
+}
+
+bool PopulationSet::growsConcurrently(int i) const {
+  const PolymorphPopulationProcessor* processor = populations[i]->processor.get();
+  return processor == nullptr || processor->mayRunConcurrently;
 }
 
 void PopulationSet::infectionProcess() {

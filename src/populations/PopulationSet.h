@@ -44,7 +44,9 @@ class MICROCOSM_EXPORT PopulationSet {
   // The genotype growth steps run on numberOfCores threads (0: every core the machine's load
   // leaves free, as the OpenMP runtime judges it) when there are at least
   // MIN_PARALLEL_GENOTYPES genotypes to grow; the populations' own reproduction follows on the
-  // calling thread. The results, the messages and the exception that ends a failed step (the one
+  // calling thread. A population whose increaser comes from a plug-in that does not declare it
+  // may be called concurrently grows on the calling thread, after the parallel part of the
+  // step. The results, the messages and the exception that ends a failed step (the one
   // of the lowest-numbered failing population) are those of a run on one thread.
   void reproduceAll(double total);
   void infectionProcess();
@@ -105,6 +107,8 @@ class MICROCOSM_EXPORT PopulationSet {
   SubstratesSet vesselSubstrates() const;
   double genotypesToGrow() const;
   void growInParallel(double total, int threads);
+  // False for a population whose increaser may not be called concurrently.
+  bool growsConcurrently(int i) const;
 
   // Scratch lists of infectionProcess, kept so that no iteration allocates them anew.
   std::vector<double> hostPressure_;

@@ -50,7 +50,7 @@ void loadPlugin(const std::string& path, const PluginKind& kind, const PluginReg
   if (factory == nullptr) {
     reportMissingSymbol(path, kind.missingFactoryMessage);
   } else if (readPluginName(library, path, name)) {
-    if (registrar(name, factory)) {
+    if (registrar(name, factory, library)) {
       PluginHandles::keep(library);
     } else {
       RunLog::warn(kind.duplicateNameMessage, "\t", name);

@@ -16,8 +16,10 @@ struct PluginKind {
   const char* duplicateNameMessage;
 };
 
-// Receives the name and the factory of a loaded plug-in; answers false when the name is taken.
-using PluginRegistrar = std::function<bool(const std::string& name, PluginSymbol factory)>;
+// Receives the name and the factory of a loaded plug-in, and its library for further look-ups
+// (PluginHandles::find); answers false when the name is taken.
+using PluginRegistrar =
+    std::function<bool(const std::string& name, PluginSymbol factory, void* library)>;
 
 // Loads every library of <base>/plugin/<kind.folder> (an empty base: the working directory) and
 // hands each one's name and factory to

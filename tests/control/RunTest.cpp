@@ -191,6 +191,23 @@ TEST_F(Run, AnErrorEndsTheRunWithItsFilesClosedAndStreamsRestored) {
   IncreasersCollection::increasersMap.erase("THROWING");
 }
 
+TEST_F(Run, AnInterruptFlagSetDuringTheRunStopsItAfterTheIterationInProgress) {
+  MiraProcessor::InterruptFlag flag{0};
+  {
+    CerrCapture constructionMessage;
+    processor = std::make_unique<OpenProcessor>(nullptr, nullptr, nullptr);
+  }
+  processor->setInterruptFlag(&flag);
+  processor->setProgressListener([&flag](long done, long) {
+    if (done == 2) flag.store(2);
+  });
+  processor->processScript(
+      script({kVessel, population(1, kGeneN), {"END DECLARE", "ITERATE = 5", "ITERATE = 5"}}));
+  EXPECT_EQ(processor->getReport().outcome, RunReport::Outcome::kInterrupted);
+  EXPECT_EQ(processor->getReport().interruptedAt, 2);
+  EXPECT_EQ(lineCount(dir.read("popSize.txt")), 3u);
+}
+
 TEST_F(Run, PopulationsTakeTheCallersStateWhenTheTablesFit) {
   const Lines lines = script({kVessel, population(1, kGeneN), {"END DECLARE"}});
   MiraProcessor::Table ns = {{1.0}}, ss = {{2.0}}, made = {{3.0}}, tooShort;

@@ -16,6 +16,8 @@
 #include "strategies/synthesis/SynthesisStrategies.h"
 #include "strategies/trophic/IncreasersCollection.h"
 #include "support/CerrCapture.h"
+#include "support/PluginExtension.h"
+#include "support/TempWorkDir.h"
 
 namespace {
 
@@ -286,6 +288,51 @@ TEST_F(ParallelGrowth, MessagesAndTheFirstFailureComeInPopulationOrder) {
   EXPECT_EQ(outcome(1), expected);
   EXPECT_EQ(outcome(2), expected);
   EXPECT_EQ(outcome(4), expected);
+}
+
+// Two populations of 4096 genotypes (3 genes of 16 alleles), enough for the growth steps to run
+// in parallel, under a plug-in strategy that counts the calls made while another was in progress.
+class PluginGrowth : public PopulationSetTest {
+ protected:
+  void TearDown() override { numberOfCores = 0; }
+
+  // The overlapping calls seen in two steps on two threads.
+  double overlapsOnTwoThreads(const char* library, const std::string& name) {
+    dir.install(library, "trophic", "lib" + name + PLUGIN_EXTENSION);
+    {
+      CerrCapture loading;
+      IncreasersCollection::initCollection();
+    }
+    substrates = SubstratesSet(5, 1.0f, 1, 0.0f, 1.0f);
+    for (int p = 0; p < 2; ++p) {
+      Genes genes;
+      for (int g = p; g < p + 3; ++g) {
+        std::vector<float> values(16), shares(16, 1.0f / 16);
+        for (int a = 0; a < 16; ++a) values[a] = 0.3f + 0.1f * a;
+        genes.emplace_back(g, values, shares, GENE_N, "N" + std::to_string(g));
+      }
+      EXPECT_TRUE(set.addNewPopulation(PopulationGenome(name, "", genes, {}, {}, {}), 1e7, 1e-9f,
+                                       1e7f, 5e7f, 5e5f, name, substrates));
+    }
+    numberOfCores = 2;
+    for (int step = 0; step < 2; ++step) set.reproduceAll(set.getTotalPopulationSize());
+    return set.populations[0]->processor->increaser->calculate(-1, 0, 0, 0, {}, {}, {}, {}, 0, 0,
+                                                               0);
+  }
+
+  TempWorkDir dir;
+};
+
+TEST_F(PluginGrowth, APluginThatDeclaresNothingIsNeverCalledConcurrently) {
+  EXPECT_EQ(overlapsOnTwoThreads(SERIAL_OVERLAP_PLUGIN, "SERIAL_OVERLAP"), 0);
+  EXPECT_FALSE(IncreasersCollection::mayRunConcurrently("SERIAL_OVERLAP"));
+}
+
+// The same community reaches the parallel path: a plug-in that declares it may be called
+// concurrently is.
+TEST_F(PluginGrowth, APluginThatDeclaresConcurrencyIsCalledFromTwoThreads) {
+  EXPECT_GT(overlapsOnTwoThreads(CONCURRENT_OVERLAP_PLUGIN, "CONCURRENT_OVERLAP"), 0);
+  EXPECT_TRUE(IncreasersCollection::mayRunConcurrently("CONCURRENT_OVERLAP"));
 }
 
 }  // namespace

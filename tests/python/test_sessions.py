@@ -48,12 +48,17 @@ def test_a_repeated_run_inheriting_settings_repeats_its_files(tmp_path):
 
 def test_seed_and_threads(tmp_path):
     one = microcosm.run(SETS_PARAMETERS, workdir=tmp_path / "one", seed=5, threads=1)
-    two = microcosm.run(SETS_PARAMETERS, workdir=tmp_path / "two", seed=5, threads=2)
     other = microcosm.run(SETS_PARAMETERS, workdir=tmp_path / "other", seed=6)
     assert (one.seed, other.seed) == (5, 6)
     assert "Random seed: 5\n" in one.log
-    assert result_files(one.workdir) == result_files(two.workdir)
     assert not one.sizes.equals(other.sizes)
+    # 29 populations of 17 * 17 genotypes: enough for the growth to run on several threads.
+    assert 29 * 17 ** 2 >= 8192
+    community = community_lines(29, 17, 3)
+    community[-1] = "S_ITERATE = 3"
+    single = microcosm.run(lines=community, workdir=tmp_path / "single", seed=5, threads=1)
+    double = microcosm.run(lines=community, workdir=tmp_path / "double", seed=5, threads=2)
+    assert result_files(single.workdir) == result_files(double.workdir)
     unseeded = [line for line in SETS_PARAMETERS.read_text().split("\n")
                 if not line.startswith("RANDOM_SEED")]
     clock = microcosm.run(lines=unseeded, workdir=tmp_path / "clock")

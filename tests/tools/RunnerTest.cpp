@@ -225,16 +225,32 @@ TEST_F(Runner, ShowsLivingPopulationsInItsProgressOnATerminal) {
       << outcome.out;
 }
 
+// Two populations of 4096 genotypes each: enough for the growth to run on several threads.
+std::string parallelCommunity() {
+  std::string values = "0.001", shares = "1";
+  for (int a = 2; a <= 4096; ++a) {
+    values += "," + std::to_string(a * 0.001);
+    shares += ",1";
+  }
+  const std::string gene = "GENE_N = 1; allele_values: " + values +
+                           "; allele_concentrations: " + shares + "\n";
+  return kVessel + "POPULATION = 1\nSIZE = 1e6\nINCREASER = LIEBIG\n" + gene + "END POP\n" +
+         "POPULATION = 2\nSIZE = 1e6\nINCREASER = SYMBIOTIC\n" + gene +
+         "GENE_I = 1; allele_values: 1; allele_concentrations: 1\nEND POP\n" +
+         "END DECLARE\nITERATE = 5\n";
+}
+
 TEST_F(Runner, TakesItsOutputAndThreadOptions) {
-  const std::string script =
-      kVessel + population(1, "LIEBIG", "0.5") + "END DECLARE\nITERATE = 5\n";
+  const std::string script = parallelCommunity();
   const Outcome thin = run(script, "--every 2 --no-spectra --threads 2");
   EXPECT_EQ(thin.status, 0) << thin.err;
+  EXPECT_TRUE(contains(thin.out, "with 2 populations")) << thin.out;
   EXPECT_FALSE(dir.exists("spectra.pop0.txt"));
-  int lines = 0;
-  std::ifstream sizes("popSize.txt");
-  for (std::string line; std::getline(sizes, line);) ++lines;
-  EXPECT_EQ(lines, 4);  // the start, iterations 2 and 4, and the last one, 5
+  const std::string onTwoThreads = dir.read("popSize.txt");
+  EXPECT_EQ(std::count(onTwoThreads.begin(), onTwoThreads.end(), '\n'),
+            4);  // the start, iterations 2 and 4, and the last one, 5
+  EXPECT_EQ(run(script, "--every 2 --no-spectra --threads 1").status, 0);
+  EXPECT_EQ(dir.read("popSize.txt"), onTwoThreads);
   for (const char* bad : {"--every 0", "--threads -1", "--every x"}) {
     const Outcome refused = run(script, bad);
     EXPECT_NE(refused.status, 0) << bad;

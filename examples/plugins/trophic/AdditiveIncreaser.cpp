@@ -4,6 +4,7 @@
 //
 // A plug-in exports two functions with C linkage: IncreaserFactory, which returns a new
 // increaser owned by the caller, and PluginName, which returns the name it is registered under.
+// A third one, IncreaserMayRunConcurrently, is optional (see Increaser.h).
 // PluginName returns a std::string, so the plug-in must be built with the same compiler and
 // standard library as microcosm.
 #include <string>
@@ -44,3 +45,7 @@ class AdditiveIncreaser : public Increaser {
 extern "C" Increaser* IncreaserFactory() { return new AdditiveIncreaser; }
 
 extern "C" std::string PluginName() { return "ADDITIVE"; }
+
+// calculate() reads only its arguments and writes nothing shared, so populations using this
+// increaser may grow on several threads at once. Without this declaration they grow on one.
+extern "C" bool IncreaserMayRunConcurrently() { return true; }

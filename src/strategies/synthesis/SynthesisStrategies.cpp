@@ -16,7 +16,7 @@ const PluginKind kSynthesisPlugins = {
     "doesn't contain synthesis strategy factory method (SynthesisStrategyFactory)",
     "The plugin is already added to the list of synthesis strategies:"};
 
-bool registerPlugin(const std::string& name, PluginSymbol factory) {
+bool registerPlugin(const std::string& name, PluginSymbol factory, void*) {
   return SynthesisStrategies::strategiesMap
       .emplace(name, reinterpret_cast<SynthesisStrategies::Factory>(factory))
       .second;

@@ -8,6 +8,15 @@
 // one reproduction step. Plug-in libraries are compiled against this layout: `calculate` is the
 // first and only virtual slot, which is why there is no virtual destructor. Instances come from a
 // factory with new, keep no state and are deleted through Increaser* by their owner.
+//
+// Threads: from PopulationSet::MIN_PARALLEL_GENOTYPES genotypes on, the populations grow on
+// several threads at once. The built-in increasers may be called concurrently. A plug-in's
+// increasers are called from one thread at a time (its populations grow one after the other),
+// unless its library declares that they may be called concurrently by exporting
+//   extern "C" bool IncreaserMayRunConcurrently() { return true; }
+// Declare it only when calculate() touches no shared state: no static or global variables
+// written, no rand(), no writes to std::cout or std::cerr. Results are then the same, bit for bit,
+// whatever the number of threads.
 class MICROCOSM_EXPORT Increaser {
  public:
   // genotypeSize: cells carrying this allele combination.

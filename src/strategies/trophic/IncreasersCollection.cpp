@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "control/RunLog.h"
+#include "strategies/PluginHandles.h"
 #include "strategies/PluginLibrary.h"
 #include "strategies/trophic/InhibitoryIncreaser.h"
 #include "strategies/trophic/LiebigIncreaser.h"
@@ -14,18 +15,28 @@
 std::string IncreasersCollection::SYMBIOTIC = "SYMBIOTIC";
 std::map<std::string, IncreasersCollection::Factory> IncreasersCollection::increasersMap;
 bool IncreasersCollection::isInit = false;
+std::set<std::string> IncreasersCollection::serialIncreasers;
 
 namespace {
+
+const char kConcurrencyDeclaration[] = "IncreaserMayRunConcurrently";
 
 const PluginKind kTrophicPlugins = {
     "trophic", "IncreaserFactory",
     "doesn't contain trophic strategy factory method (IncreaserFactory)",
     "The plugin is already added to the list of increasers:"};
 
-bool registerPlugin(const std::string& name, PluginSymbol factory) {
-  return IncreasersCollection::increasersMap
-      .emplace(name, reinterpret_cast<IncreasersCollection::Factory>(factory))
-      .second;
+bool registerPlugin(const std::string& name, PluginSymbol factory, void* library) {
+  if (!IncreasersCollection::increasersMap
+           .emplace(name, reinterpret_cast<IncreasersCollection::Factory>(factory))
+           .second) {
+    return false;
+  }
+  const PluginSymbol declaration = PluginHandles::find(library, kConcurrencyDeclaration);
+  if (declaration == nullptr || !reinterpret_cast<bool (*)()>(declaration)()) {
+    IncreasersCollection::serialIncreasers.insert(name);
+  }
+  return true;
 }
 
 }  // namespace
@@ -42,6 +53,7 @@ void IncreasersCollection::initCollection(const std::filesystem::path& base) {
       {"SEMI_INH", getSemiInhibitory}};
   for (const auto& [name, factory] : builtIns) {
     increasersMap[name] = factory;
+    serialIncreasers.erase(name);
   }
   loadPluginFolder(kTrophicPlugins, registerPlugin, base);
   isInit = true;
@@ -72,6 +84,10 @@ Increaser* IncreasersCollection::getInstance(const std::string& name) {
   }
   const auto found = increasersMap.find(name);
   return found == increasersMap.end() ? nullptr : found->second();
+}
+
+bool IncreasersCollection::mayRunConcurrently(const std::string& name) {
+  return serialIncreasers.count(name) == 0;
 }
 
 Increaser* IncreasersCollection::getLiebig() { return new LiebigIncreaser; }

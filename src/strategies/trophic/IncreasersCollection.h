@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include "MicrocosmExport.h"
@@ -20,6 +21,9 @@ class MICROCOSM_EXPORT IncreasersCollection {
   static std::string SYMBIOTIC;
   static std::map<std::string, Factory> increasersMap;
   static bool isInit;
+  // The plug-ins whose library does not declare that their increasers may be called from
+  // several threads at once (see Increaser.h).
+  static std::set<std::string> serialIncreasers;
 
   // Registers the built-in names and loads the plug-ins. Every processor construction runs it
   // again: plug-ins already registered are then reported as already added. Plug-ins are looked
@@ -31,6 +35,9 @@ class MICROCOSM_EXPORT IncreasersCollection {
   // registered. Both initialise the registry when it has not been yet.
   static Increaser* getInstance(int id);
   static Increaser* getInstance(const std::string& name);
+  // False for a plug-in increaser whose library does not declare that it may be called
+  // concurrently: populations using it grow on one thread.
+  static bool mayRunConcurrently(const std::string& name);
 
   static Increaser* getLiebig();
   static Increaser* getLiebigP();
