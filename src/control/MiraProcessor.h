@@ -69,6 +69,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   void parseGeneLossInstruction(std::string value);
   void parseNSPatternInstruction(std::string value);
   void parseAddPhageInstruction(std::string value);
+  void parseAddCellsInstruction(const std::string& value);
   // Random events of stochastic iterations.
   void generateStochasticHGT();
   void generateStochasticGeneLoss();
