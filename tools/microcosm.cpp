@@ -3,7 +3,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <boost/algorithm/string/join.hpp>
 
 #include "control/MiraProcessorTextOut.h"
+#include "control/RunManifest.h"
 #include "control/Settings.h"
 #include "populations/PolymorphPopulation.h"
 #include "strategies/synthesis/SynthesisStrategies.h"
@@ -46,6 +49,9 @@ complete up to it (a second Ctrl-C ends at once).)";
 
 const char* const kResultFiles[] = {"popSize.txt", "log.txt",         "popCodes.txt",
                                     "events.txt",  "dump.substr.txt", "dump.txt"};
+// Written only once a script's DECLARE line is found: the run then redirects its streams.
+const char* const kDeclaredRunFiles[] = {"popSize.txt", "log.txt", "popCodes.txt"};
+const char* const kManifestFile = "run.json";
 
 template <typename Registry>
 std::string namesOf(const Registry& registry) {
@@ -141,11 +147,38 @@ std::unique_ptr<MiraProcessorTextOut> quietlyConstructedProcessor() {
 
 std::string logHint(const RunReport& report) { return report.logWritten ? " (see log.txt)" : ""; }
 
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The result files the run wrote, run.json apart.
+std::vector<std::string> filesWritten(const MiraProcessorTextOut& run) {
+  const RunReport& report = run.getReport();
+  std::vector<std::string> files;
+  for (const char* file : kResultFiles) {
+    const bool declaredRunOnly = std::find(std::begin(kDeclaredRunFiles),
+                                           std::end(kDeclaredRunFiles),
+                                           std::string(file)) != std::end(kDeclaredRunFiles);
+    if (declaredRunOnly && report.outcome == RunReport::Outcome::kNoDeclare) continue;
+    files.push_back(file);
+  }
+  for (std::size_t k = 0; k < run.spectraFileCount(); ++k) {
+    files.push_back("spectra.pop" + std::to_string(k) + ".txt");
+  }
+  std::vector<std::string> written;
+  for (const std::string& file : files) {
+    if (!contains(report.unwritableFiles, file)) written.push_back(file);
+  }
+  return written;
+}
+
 // The exit status of a run that ran its commands: files first, then warnings.
-int statusOf(const RunReport& report, bool strict) {
-  if (!report.unwritableFiles.empty()) {
-    std::cerr << "microcosm: could not write "
-              << boost::algorithm::join(report.unwritableFiles, ", ") << std::endl;
+int statusOf(const RunReport& report, bool strict, bool manifestWritten) {
+  std::vector<std::string> unwritable = report.unwritableFiles;
+  if (!manifestWritten) unwritable.push_back(kManifestFile);
+  if (!unwritable.empty()) {
+    std::cerr << "microcosm: could not write " << boost::algorithm::join(unwritable, ", ")
+              << std::endl;
     return kFilesNotWritten;
   }
   if (strict && report.warnings > 0) {
@@ -217,6 +250,16 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path scriptPath = std::filesystem::absolute(script);
   std::filesystem::current_path(directory);
+  RunManifest::Options manifestOptions;
+  manifestOptions.every = output.every;
+  manifestOptions.threads = numberOfCores;
+  manifestOptions.noSpectra = noSpectra;
+  manifestOptions.stopWhenExtinct = output.stopWhenExtinct;
+  manifestOptions.strict = strict;
+  RunManifest manifest(scriptPath.u8string(), manifestOptions);
+  manifest.start();
+  // The start is written for whoever watches the folder; the end decides the exit status.
+  manifest.write(kManifestFile);
   std::unique_ptr<MiraProcessorTextOut> run = quietlyConstructedProcessor();
   run->setOutputOptions(output);
   stopOnSignals(*run);
@@ -231,6 +274,8 @@ int main(int argc, char** argv) {
     // The report says why the run stopped; the processor has written its files.
   }
   const RunReport& report = run->getReport();
+  manifest.finish(report, run->getIteration(), filesWritten(*run));
+  const bool manifestWritten = manifest.write(kManifestFile);
   const bool interrupted = report.outcome == RunReport::Outcome::kInterrupted;
   if (report.outcome != RunReport::Outcome::kCompleted && !interrupted) {
     std::cerr << "microcosm: " << report.describe() << logHint(report) << std::endl;
@@ -241,5 +286,5 @@ int main(int argc, char** argv) {
     std::cerr << "microcosm: " << report.describe() << std::endl;
     return 128 + stopSignal;  // 130 for SIGINT, 143 for SIGTERM, as a shell reports them
   }
-  return statusOf(report, strict);
+  return statusOf(report, strict, manifestWritten);
 }

@@ -172,10 +172,13 @@ void MiraProcessor::reportSubstratesUndefined() const {
 
 // Seeded once per run, so that the random events of a run form one sequence that its seed,
 // written to the log, reproduces.
-void MiraProcessor::seedRandomGenerator() const {
+void MiraProcessor::seedRandomGenerator() {
   const unsigned int seed =
       randomSeedGiven ? randomSeed : static_cast<unsigned int>(std::time(nullptr));
   StochasticUtils::seed(seed);
+  report.seeded = true;
+  report.seed = seed;
+  report.seedFromScript = randomSeedGiven;
   std::cerr << "Random seed: " << seed << std::endl;
 }
 

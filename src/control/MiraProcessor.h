@@ -186,7 +186,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   void countLogWarnings();
   std::size_t findStructuralLine(const std::string& words, std::size_t from) const;
   void runSections(std::size_t declareLine);
-  void seedRandomGenerator() const;
+  void seedRandomGenerator();
   bool runDeclarations(std::size_t& index);
   void assignStateTables();
   bool stateTablesFit() const;

@@ -27,6 +27,11 @@ struct RunReport {
   // One text per refused population, e.g. "P2 (same gene set as P1)".
   std::vector<std::string> refusedPopulations;
   std::size_t warnings = 0;
+  // The seed of the random generator, once the declarations are read (seeded), and whether the
+  // script gave it (RANDOM_SEED) or the clock did.
+  bool seeded = false;
+  unsigned int seed = 0;
+  bool seedFromScript = false;
 
   // One sentence on why the run stopped, e.g. "the run failed at script line 12: why".
   std::string describe() const {
