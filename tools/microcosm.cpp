@@ -193,10 +193,22 @@ int statusOf(const RunReport& report, bool strict, bool manifestWritten) {
 // ends the process at once.
 volatile std::sig_atomic_t stopSignal = 0;
 
+// Ends the process as the signal itself would: the signal, blocked while its handler runs, is
+// raised again with its default action and ends the process once the handler returns. Windows'
+// C library ends a process on SIGINT with status 3, which is the runner's "file not written":
+// there the runner exits with 128 + signal, as after the first signal.
+void endAtOnce(int signal) {
+#if defined(_WIN32)
+  _exit(128 + signal);
+#else
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+#endif
+}
+
 extern "C" void onStopSignal(int signal) {
   if (stopSignal != 0) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    endAtOnce(signal);
     return;
   }
   stopSignal = signal;

@@ -59,8 +59,8 @@ void loadPlugin(const std::string& path, const PluginKind& kind, const PluginReg
   PluginHandles::releaseUnlessKept(library);
 }
 
-// Calls `visit` with the path of every library in <cwd>/plugin/<folder>, in listing order;
-// a missing folder holds none.
+// Calls `visit` with the path (UTF-8) of every library in <cwd>/plugin/<folder>, in listing
+// order; a missing folder holds none.
 void forEachLibrary(const char* folder, const std::function<void(const std::string&)>& visit) {
   const std::filesystem::path path = std::filesystem::current_path() / "plugin" / folder;
   if (!std::filesystem::exists(path)) {
@@ -68,7 +68,7 @@ void forEachLibrary(const char* folder, const std::function<void(const std::stri
   }
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(path)) {
     if (hasLibraryExtension(entry.path().filename().string())) {
-      visit(entry.path().string());
+      visit(entry.path().u8string());
     }
   }
 }

@@ -170,6 +170,23 @@ TEST_F(Runner, TakesItsOutputAndThreadOptions) {
   }
 }
 
+// Two Ctrl-C during an iteration end the run at once, as a Ctrl-C ends a program: killed by
+// SIGINT on Unix, exit status 130 on Windows (where the C library's own default is 3, the
+// runner's "file not written").
+TEST_F(Runner, ASecondCtrlCEndsTheRunAsCtrlCEndsAProgram) {
+  dir.install(INTERRUPTING_PLUGIN, "trophic", "libinterrupting" PLUGIN_EXTENSION);
+  std::ofstream("script.txt") << kVessel + population(1, "INTERRUPTING", "1") +
+                                     "END DECLARE\nITERATE = 5\n";
+  const int raw = std::system((std::string(RUNNER) + " script.txt >out.txt 2>err.txt").c_str());
+#if defined(_WIN32)
+  const int status = raw;
+#else
+  // The shell std::system runs reports a command killed by SIGINT as status 130 itself.
+  const int status = WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw);
+#endif
+  EXPECT_EQ(status, 130);
+}
+
 // run.json, line by line as the runner writes it.
 TEST_F(Runner, RecordsACompletedRunInItsManifest) {
   const std::string script =
