@@ -35,12 +35,19 @@ NS_PATTERN = s; CONCENTRATIONS: c1, c2, ...; DURATIONS: d1, d2, ... repeats infl
 concentrations: entry j holds for dj iterations, starting after the durations before it.
 RANDOM_SEED = n in the declarations makes stochastic runs repeat exactly; without it the seed
 comes from the clock and log.txt names it.
+Phage constants (declarations): K_N_PHAGE (INFECTION_RATE), cells infected per iteration =
+K_N_PHAGE x phages x hosts / volume, in litres per phage and iteration (default 2e-16);
+K_N_P (PHAGE_LOSS_RATE), phages used up = K_N_P x phages x hosts / volume, in litres per cell
+and iteration (default 2e-16); PHAGE_PER_CELL_NORM (BURST_NORM), phages a lysed cell releases
+per unit of V allele value, a positive integer (default 1000).
+ADD_CELLS = pop: n; size: x adds x cells to population n (counted from 1) during the run.
 Lines starting with '/' are comments. Region and block end lines may carry trailing blanks,
 and files with CR LF line ends are read as meant.
 Messages in log.txt name lines by their zero-based index among the kept lines of the script
 (lines shorter than 3 characters are dropped when a file is read).
-Results: popSize.txt, log.txt, popCodes.txt, events.txt, dump.txt, dump.substr.txt and
-spectra.pop<k>.txt per population, in the working directory.
+Results: popSize.txt, log.txt, popCodes.txt, events.txt, dump.txt, dump.substr.txt,
+spectra.pop<k>.txt per population, and run.json (script, options, seed, outcome, files), in the
+working directory.
 Example scripts are in the examples/ folder of the source tree.
 Exit status: 0 success; 1 the run failed or the script has no complete declaration section;
 3 a result file could not be written; 4 --strict and log.txt holds a warning; 130 or 143

@@ -293,8 +293,8 @@ void MiraProcessor::parseAddCellsInstruction(const std::string& value) {
   }
   population->size += size;
   std::ostringstream event;
-  event << size << " cells added to population " << number
-        << (extinct ? " (it had died out: they carry the spectra it was created with)" : "");
+  event << size << " cells added to population " << number;
+  if (extinct) event << " (it was below the minimal size: they carry the spectra it was created with)";
   history.addEvent(event.str(), iteration);
 }
 

@@ -62,8 +62,8 @@ TEST_F(AddCells, AnExtinctPopulationComesBackWithTheSpectraItWasCreatedWith) {
   EXPECT_GE(first().size, 2000);
   EXPECT_EQ(alleles(), (std::vector<float>{1, 2}));
   EXPECT_EQ(first().genome.genesN.at(0).alleleConcentrations, (std::vector<float>{0.5f, 0.5f}));
-  EXPECT_NE(events().find("Iter 10:\t2000 cells added to population 1 (it had died out: they "
-                          "carry the spectra it was created with)\n"),
+  EXPECT_NE(events().find("Iter 10:\t2000 cells added to population 1 (it was below the minimal "
+                          "size: they carry the spectra it was created with)\n"),
             std::string::npos)
       << events();
 }
