@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Compares the result files of two runs of one script, for instance a Linux and a Windows run.
 
-Usage: compare_results.py REFERENCE_DIR OTHER_DIR [--relative 1e-6]
+Usage: compare_results.py REFERENCE_DIR OTHER_DIR [--relative 1e-6] [--ignore NAME ...]
 
 Every file of REFERENCE_DIR must be in OTHER_DIR. A file is "identical" when its bytes are, "line
 ends" when only CRLF against LF line ends differ, "within" when the texts differ only in numbers
 whose relative difference is at most the tolerance, and "differs" otherwise. Exit status 1 when a
-file differs or is missing.
+file differs or is missing. Files named by --ignore (run.json, which names paths and times) are
+not compared.
 """
 import argparse
 import math
@@ -61,9 +62,11 @@ def main():
     parser.add_argument("reference", type=pathlib.Path)
     parser.add_argument("other", type=pathlib.Path)
     parser.add_argument("--relative", type=float, default=1e-6)
+    parser.add_argument("--ignore", action="append", default=[])
     arguments = parser.parse_args()
     all_hold = True
-    for reference in sorted(path for path in arguments.reference.iterdir() if path.is_file()):
+    for reference in sorted(path for path in arguments.reference.iterdir()
+                            if path.is_file() and path.name not in arguments.ignore):
         other = arguments.other / reference.name
         if not other.is_file():
             holds, verdict = False, "missing"

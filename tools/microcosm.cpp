@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <boost/algorithm/string/join.hpp>
 
 #include "control/MiraProcessorTextOut.h"
+#include "control/RunManifest.h"
 #include "control/Settings.h"
 #include "populations/PolymorphPopulation.h"
 #include "strategies/synthesis/SynthesisStrategies.h"
@@ -34,13 +37,20 @@ NS_PATTERN = s; CONCENTRATIONS: c1, c2, ...; DURATIONS: d1, d2, ... repeats infl
 concentrations: entry j holds for dj iterations, starting after the durations before it.
 RANDOM_SEED = n in the declarations makes stochastic runs repeat exactly; without it the seed
 comes from the clock and log.txt names it.
+Phage constants (declarations): K_N_PHAGE (INFECTION_RATE), cells infected per iteration =
+K_N_PHAGE x phages x hosts / volume, in litres per phage and iteration (default 2e-16);
+K_N_P (PHAGE_LOSS_RATE), phages used up = K_N_P x phages x hosts / volume, in litres per cell
+and iteration (default 2e-16); PHAGE_PER_CELL_NORM (BURST_NORM), phages a lysed cell releases
+per unit of V allele value, a positive integer (default 1000).
+ADD_CELLS = pop: n; size: x adds x cells to population n (counted from 1) during the run.
 Lines starting with '/' are comments. Region and block end lines may carry trailing blanks,
 and files with CR LF line ends are read as meant.
 Messages in log.txt name script lines as an editor numbers them (the first line is 1, blank
 and short lines count too); only the fixed texts "Wrong number of a population (phage) at
 line: " give the zero-based index among the lines of at least 3 characters.
 Results: popSize.txt, log.txt, popCodes.txt, events.txt, dump.txt, dump.substr.txt,
-populations.csv, events.csv and spectra.pop<k>.txt per population, in the working directory.
+populations.csv, events.csv, spectra.pop<k>.txt per population, and run.json (script, options,
+seed, outcome, files), in the working directory.
 Example scripts are in the examples/ folder of the source tree.
 --check SCRIPT reads the declarations and every command as a run would, iterates nothing and
 writes nothing: it prints every warning on standard output and a count on standard error.
@@ -54,6 +64,9 @@ complete up to it (a second Ctrl-C ends at once).)";
 const char* const kResultFiles[] = {"popSize.txt", "log.txt",         "popCodes.txt",
                                     "events.txt",  "dump.substr.txt", "dump.txt",
                                     "populations.csv", "events.csv"};
+// Written only once a script's DECLARE line is found: the run then redirects its streams.
+const char* const kDeclaredRunFiles[] = {"popSize.txt", "log.txt", "popCodes.txt"};
+const char* const kManifestFile = "run.json";
 
 template <typename Registry>
 std::string namesOf(const Registry& registry) {
@@ -177,11 +190,38 @@ void showWarnings(const RunReport& report, const char* where) {
 
 std::string logHint(const RunReport& report) { return report.logWritten ? " (see log.txt)" : ""; }
 
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The result files the run wrote, run.json apart.
+std::vector<std::string> filesWritten(const MiraProcessorTextOut& run) {
+  const RunReport& report = run.getReport();
+  std::vector<std::string> files;
+  for (const char* file : kResultFiles) {
+    const bool declaredRunOnly = std::find(std::begin(kDeclaredRunFiles),
+                                           std::end(kDeclaredRunFiles),
+                                           std::string(file)) != std::end(kDeclaredRunFiles);
+    if (declaredRunOnly && report.outcome == RunReport::Outcome::kNoDeclare) continue;
+    files.push_back(file);
+  }
+  for (std::size_t k = 0; k < run.spectraFileCount(); ++k) {
+    files.push_back("spectra.pop" + std::to_string(k) + ".txt");
+  }
+  std::vector<std::string> written;
+  for (const std::string& file : files) {
+    if (!contains(report.unwritableFiles, file)) written.push_back(file);
+  }
+  return written;
+}
+
 // The exit status of a run that ran its commands: files first, then warnings.
-int statusOf(const RunReport& report, bool strict) {
-  if (!report.unwritableFiles.empty()) {
-    std::cerr << "microcosm: could not write "
-              << boost::algorithm::join(report.unwritableFiles, ", ") << std::endl;
+int statusOf(const RunReport& report, bool strict, bool manifestWritten) {
+  std::vector<std::string> unwritable = report.unwritableFiles;
+  if (!manifestWritten) unwritable.push_back(kManifestFile);
+  if (!unwritable.empty()) {
+    std::cerr << "microcosm: could not write " << boost::algorithm::join(unwritable, ", ")
+              << std::endl;
     return kFilesNotWritten;
   }
   if (report.outcome == RunReport::Outcome::kStoppedOnWarning) {
@@ -231,10 +271,22 @@ std::string refuseNonFolder(const std::string& path) {
 // ends the process at once.
 MiraProcessor::InterruptFlag stopSignal{0};
 
+// Ends the process as the signal itself would: the signal, blocked while its handler runs, is
+// raised again with its default action and ends the process once the handler returns. Windows'
+// C library ends a process on SIGINT with status 3, which is the runner's "file not written":
+// there the runner exits with 128 + signal, as after the first signal.
+void endAtOnce(int signal) {
+#if defined(_WIN32)
+  _exit(128 + signal);
+#else
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+#endif
+}
+
 extern "C" void onStopSignal(int signal) {
   if (stopSignal.load() != 0) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    endAtOnce(signal);
     return;
   }
   stopSignal.store(signal);
@@ -300,6 +352,16 @@ int main(int argc, char** argv) {
   }
   std::filesystem::create_directories(directory);
   std::filesystem::current_path(directory);
+  RunManifest::Options manifestOptions;
+  manifestOptions.every = output.every;
+  manifestOptions.threads = numberOfCores;
+  manifestOptions.noSpectra = noSpectra;
+  manifestOptions.stopWhenExtinct = output.stopWhenExtinct;
+  manifestOptions.strict = strict;
+  RunManifest manifest(scriptPath.u8string(), manifestOptions);
+  manifest.start();
+  // The start is written for whoever watches the folder; the end decides the exit status.
+  manifest.write(kManifestFile);
   std::unique_ptr<MiraProcessorTextOut> run = quietlyConstructedProcessor();
   run->setOutputOptions(output);
   run->setStopOnWarning(strict);
@@ -315,6 +377,8 @@ int main(int argc, char** argv) {
     // The report says why the run stopped; the processor has written its files.
   }
   const RunReport& report = run->getReport();
+  manifest.finish(report, run->getIteration(), filesWritten(*run));
+  const bool manifestWritten = manifest.write(kManifestFile);
   const bool interrupted = report.outcome == RunReport::Outcome::kInterrupted;
   const bool stopped = report.outcome == RunReport::Outcome::kStoppedOnWarning;
   if (report.outcome != RunReport::Outcome::kCompleted && !interrupted && !stopped) {
@@ -329,5 +393,5 @@ int main(int argc, char** argv) {
     std::cerr << "microcosm: " << report.describe() << std::endl;
     return 128 + stopSignal.load();  // 130 for SIGINT, 143 for SIGTERM, as a shell reports them
   }
-  return statusOf(report, strict);
+  return statusOf(report, strict, manifestWritten);
 }

@@ -5,6 +5,61 @@
 #include <system_error>
 #include <utility>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+// FlushFileBuffers needs a handle with write access; opening it changes nothing in the file.
+bool flushToDisk(const std::filesystem::path& file) {
+  const HANDLE handle = CreateFileW(file.wstring().c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(handle) != 0;
+  CloseHandle(handle);
+  return flushed;
+}
+
+// Windows offers no way to flush a folder: NTFS journals the rename itself.
+void flushFolderToDisk(const std::filesystem::path&) {}
+#else
+// A file system that cannot sync (EINVAL, ENOTSUP) promises nothing more, and that is no
+// reason to refuse the file; an I/O error is.
+bool syncDescriptor(int descriptor) {
+  return fsync(descriptor) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+bool flushToDisk(const std::filesystem::path& file) {
+  const int descriptor = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool synced = syncDescriptor(descriptor);
+  return close(descriptor) == 0 && synced;
+}
+
+// Makes the rename itself durable: the folder's entry is what names the new file. Best effort,
+// as the file's content is already on disk.
+void flushFolderToDisk(const std::filesystem::path& folder) {
+  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  syncDescriptor(descriptor);
+  close(descriptor);
+}
+#endif
+
+std::filesystem::path folderOf(const std::string& name) {
+  const std::filesystem::path parent = std::filesystem::path(name).parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+}  // namespace
+
 AtomicFile::AtomicFile(std::string name)
     : name_(std::move(name)), part_(name_ + ".part"), out_(part_, std::ios::trunc) {}
 
@@ -15,11 +70,14 @@ AtomicFile::~AtomicFile() {
 }
 
 // std::filesystem::rename replaces an existing file on every platform (C's rename does not on
-// Windows).
+// Windows). The text reaches the disk before the rename, so that after a power loss the name
+// holds either the old file or the whole new one.
 bool AtomicFile::commit() {
   out_.close();
   std::error_code error;
-  if (!out_.fail()) std::filesystem::rename(part_, name_, error);
-  committed_ = !out_.fail() && !error;
+  const bool written = !out_.fail() && flushToDisk(part_);
+  if (written) std::filesystem::rename(part_, name_, error);
+  committed_ = written && !error;
+  if (committed_) flushFolderToDisk(folderOf(name_));
   return committed_;
 }

@@ -4,8 +4,9 @@
 #include <string>
 
 // A result file written whole or not at all: the text goes to "<name>.part", which takes the
-// file's place only when commit() finds everything written, so that a process killed while
-// writing never leaves a file that looks complete but is cut short.
+// file's place only when commit() finds everything written and has flushed it to disk, so that
+// neither a process killed while writing nor a power loss leaves a file that looks complete but
+// is cut short (as far as the file system keeps its promise for flushed data and renames).
 class AtomicFile {
  public:
   explicit AtomicFile(std::string name);

@@ -21,7 +21,7 @@ struct GeneClassProbabilities {
 // commands or drawn at random by stochastic iterations. Each event that changed the community is
 // recorded in the history at the current iteration; every event, refused ones included, also goes
 // to the run's records when they are given. Borrows the run's population set and history; one event at a time, on
-// the script's thread. Random draws come from the C library generator, seeded by the run.
+// the script's thread. Random draws come from the run's generator, seeded by the run.
 class MICROCOSM_EXPORT GeneticEvents {
  public:
   // `scriptLine` is the line of the command being run, which warnings name.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <fstream>
@@ -118,6 +117,7 @@ void MiraProcessor::processScript() {
     return;
   }
   std::exception_ptr failure;
+  const StochasticUtils::GeneratorInUse generatorInUse(generator);
   if (checkOnly) {
     DiscardedOutput nothingWritten;
     failure = runGuarded(declareLine);
@@ -266,10 +266,13 @@ void MiraProcessor::reportSubstratesUndefined() const {
 
 // Seeded once per run, so that the random events of a run form one sequence that its seed,
 // written to the log, reproduces.
-void MiraProcessor::seedRandomGenerator() const {
+void MiraProcessor::seedRandomGenerator() {
   const unsigned int seed =
       randomSeedGiven ? randomSeed : static_cast<unsigned int>(std::time(nullptr));
   StochasticUtils::seed(seed);
+  report.seeded = true;
+  report.seed = seed;
+  report.seedFromScript = randomSeedGiven;
   RunLog::note("Random seed: " + std::to_string(seed));
 }
 

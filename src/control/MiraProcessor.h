@@ -19,6 +19,7 @@
 #include "environment/Environment.h"
 #include "environment/SubstratesSet.h"
 #include "genetics/GeneType.h"
+#include "genetics/RandomGenerator.h"
 #include "populations/PopulationSet.h"
 
 class AtomicFile;
@@ -82,6 +83,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   void parseGeneLossInstruction(std::string value);
   void parseNSPatternInstruction(std::string value);
   void parseAddPhageInstruction(std::string value);
+  void parseAddCellsInstruction(const std::string& value);
   // Random events of stochastic iterations.
   void generateStochasticHGT();
   void generateStochasticGeneLoss();
@@ -94,6 +96,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   // The inflow concentrations as declared (commands change the vessel's, not these).
   const std::vector<float>& getNsInflowConcentrations() const { return nsInflowConcentrations; }
   long getIteration() const { return iteration; }
+  // The run's random generator, as the last run left it.
+  const RandomGenerator& getGenerator() const { return generator; }
   // What the last run reported besides its files; empty before the first run.
   const RunReport& getReport() const { return report; }
   // The populations and events of the current or last run, as they happened.
@@ -204,6 +208,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   // Seed of the random generator (script key RANDOM_SEED); from the clock when not given.
   unsigned int randomSeed = 0;
   bool randomSeedGiven = false;
+  // Every draw of the run comes from here while the run is in progress.
+  RandomGenerator generator;
   ProgressListener progressListener;
   RunReport report;
   RunRecords records;
@@ -251,7 +257,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   bool stopsOnWarning(std::size_t problemsBefore, std::size_t index);
   std::size_t findStructuralLine(const std::string& words, std::size_t from) const;
   void runSections(std::size_t declareLine);
-  void seedRandomGenerator() const;
+  void seedRandomGenerator();
   bool runDeclarations(std::size_t& index);
   void assignStateTables();
   bool stateTablesFit() const;

@@ -15,6 +15,7 @@
 #include "control/ScriptLine.h"
 #include "control/ScriptNumber.h"
 #include "control/Settings.h"
+#include "populations/PolymorphPopulation.h"
 
 // The command section of a script: iterations, changes of the vessel and genetic events.
 
@@ -56,6 +57,8 @@ void MiraProcessor::parseScriptCalcLine(unsigned int index) {
       return parseNSPatternInstruction(line.value);
     case ScriptCommand::ADD_PHAGE:
       return parseAddPhageInstruction(line.value);
+    case ScriptCommand::ADD_CELLS:
+      return parseAddCellsInstruction(line.value);
     case ScriptCommand::SET_KOLCH_SHIND_XOPT:
       return setKolchShindXopt(line.value);
     case ScriptCommand::UNKNOWN:
@@ -282,6 +285,46 @@ void MiraProcessor::parseAddPhageInstruction(std::string value) {
   records.addEvent(record);
   std::ostringstream event;
   event << "Virus " << type << " of size " << size << " added";
+  history.addEvent(event.str(), iteration);
+}
+
+// Inoculates cells of a population that may have died out: they carry its current spectra, or
+// the spectra it was created with once it has fallen below the minimal size.
+void MiraProcessor::parseAddCellsInstruction(const std::string& value) {
+  CommandArguments command("ADD_CELLS", currentLine, value);
+  int number = 0;
+  double size = 0;
+  command.require({"POP"}, number);
+  command.require({"SIZE"}, size);
+  if (command.refused()) return;
+  const int index = number - 1;
+  const PopulationGenome* founding = populations.foundingGenome(index);
+  if (number < 1 || static_cast<std::size_t>(number) > populations.size()) {
+    return command.refuse("there is no population " + std::to_string(number) + " (the run has " +
+                          std::to_string(populations.size()) + ")");
+  }
+  if (populations.isPhage(index)) {
+    return command.refuse("population " + std::to_string(number) +
+                          " is a phage population (ADD_PHAGE adds phages)");
+  }
+  if (founding == nullptr) {
+    return command.refuse("population " + std::to_string(number) +
+                          " holds infected cells (add cells to their host instead)");
+  }
+  if (!(size > 0)) return command.refuse("SIZE must be greater than 0, not " + command.last("SIZE"));
+  PolymorphPopulation* population = populations.getPopulation(index);
+  const bool extinct = population->size < Settings::POPULATION_MIN_SIZE;
+  if (extinct) {
+    PopulationGenome& genome = population->genome;
+    genome.genesN = founding->genesN;
+    genome.genesS = founding->genesS;
+    genome.genesP = founding->genesP;
+    genome.genesI = founding->genesI;
+  }
+  population->size += size;
+  std::ostringstream event;
+  event << size << " cells added to population " << number;
+  if (extinct) event << " (it was below the minimal size: they carry the spectra it was created with)";
   history.addEvent(event.str(), iteration);
 }
 

@@ -1,6 +1,8 @@
 #include "control/MiraProcessor.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iostream>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -65,6 +67,10 @@ const std::map<std::string, Declaration>& structuralKeys() {
   return keys;
 }
 
+bool isOneOf(const std::string& key, std::initializer_list<const char*> keys) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
 struct Range {
   double low;
   double high;
@@ -79,13 +85,16 @@ struct Range {
 // Values a later computation cannot work with are refused when they are read: the beta laws of
 // random transfers need a mean fraction in [0, 1] and a dispersion of at least 0, a flow is the
 // share of the volume renewed per iteration, and the penalised strategies divide by PENALTY_K
-// and PENALTY_MAX_GENES.
+// and PENALTY_MAX_GENES. Infection rates below 0 would create phages and cells, and a lysed cell
+// releases at least one phage per unit of virulence.
 Range allowedRange(const std::string& key) {
   const double any = std::numeric_limits<double>::infinity();
   if (boost::starts_with(key, "BETA_MEAN_")) return {0, 1};
   if (boost::starts_with(key, "BETA_DISP_")) return {0, any};
   if (key == "FLOW") return {0, 1};
   if (key == "PENALTY_K" || key == "PENALTY_MAX_GENES") return {0, any, true};
+  if (isOneOf(key, {"K_N_PHAGE", "INFECTION_RATE", "K_N_P", "PHAGE_LOSS_RATE"})) return {0, any};
+  if (isOneOf(key, {"PHAGE_PER_CELL_NORM", "BURST_NORM"})) return {0, any, true};
   return {-any, any};
 }
 
@@ -148,6 +157,12 @@ const MiraProcessor::ParameterTable& MiraProcessor::parameterTable() {
       {"BETA_DISP_SS", &Settings::BETA_DISP_SS},
       {"BETA_MEAN_SP", &Settings::BETA_MEAN_SP},
       {"BETA_DISP_SP", &Settings::BETA_DISP_SP},
+      {"K_N_PHAGE", &Settings::K_N_PHAGE},
+      {"INFECTION_RATE", &Settings::K_N_PHAGE},
+      {"K_N_P", &Settings::K_N_P},
+      {"PHAGE_LOSS_RATE", &Settings::K_N_P},
+      {"PHAGE_PER_CELL_NORM", &Settings::PHAGE_PER_CELL_NORM},
+      {"BURST_NORM", &Settings::PHAGE_PER_CELL_NORM},
       {"KOLCH_SHINDYAL_C1", &Settings::KOLCH_SHINDYAL_C1},
       {"KOLCH_SHINDYAL_C2", &Settings::KOLCH_SHINDYAL_C2},
       {"KOLCH_SHINDYAL_C3", &Settings::KOLCH_SHINDYAL_C3},

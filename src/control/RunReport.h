@@ -44,6 +44,11 @@ struct RunReport {
   // By event kind ("mutation", "transfer", "gene_loss", "phage_addition", ...). A refused event
   // counts as fired and as refused.
   std::map<std::string, EventCount> eventCounts;
+  // The seed of the random generator, once the declarations are read (seeded), and whether the
+  // script gave it (RANDOM_SEED) or the clock did.
+  bool seeded = false;
+  unsigned int seed = 0;
+  bool seedFromScript = false;
 
   // One sentence on why the run stopped, e.g. "the run failed at script line 12: why".
   std::string describe() const {

@@ -26,6 +26,7 @@ const std::map<std::string, ScriptCommand::Kind>& kinds() {
       {"BUFFER_OFF", K::BUFFER_OFF},
       {"NS_PATTERN", K::NS_PATTERN},
       {"ADD_PHAGE", K::ADD_PHAGE},
+      {"ADD_CELLS", K::ADD_CELLS},
       {"SET_KOLCH_SHIND_XOPT", K::SET_KOLCH_SHIND_XOPT},
       {"SET_MPS", K::SET_MPS},
   };

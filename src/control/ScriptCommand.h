@@ -21,6 +21,7 @@ class MICROCOSM_EXPORT ScriptCommand {
     BUFFER_OFF,
     NS_PATTERN,
     ADD_PHAGE,
+    ADD_CELLS,
     SET_KOLCH_SHIND_XOPT,
     SET_MPS,
   };

@@ -71,6 +71,11 @@ double PopulationSet::getTotalPopulationSize() const {
 
 bool PopulationSet::isPhage(int i) { return phageIndex.count(i) != 0; }
 
+const PopulationGenome* PopulationSet::foundingGenome(int i) const {
+  if (i < 0 || static_cast<std::size_t>(i) >= foundingGenomes_.size()) return nullptr;
+  return foundingGenomes_[i].get();
+}
+
 void PopulationSet::printPopCodes(std::ostream& os) const {
   os << "Polymorph populations codes\n";
   for (const PolymorphPopulation* population : populations) {
@@ -343,6 +348,9 @@ void PopulationSet::append(std::unique_ptr<PolymorphPopulation> owner, Kind kind
   population->popNumber = position;
   populations.push_back(population);
   origins_.push_back(std::move(origin));
+  foundingGenomes_.push_back(kind == Kind::CELLS
+                                 ? std::make_shared<const PopulationGenome>(population->genome)
+                                 : nullptr);
   (kind == Kind::PHAGE ? phageIndexByCode : indexByCode)[population->genome.genomeID] = position;
   if (kind == Kind::INFECTED) {
     infectedIndex[position] = static_cast<int>(infected.size());

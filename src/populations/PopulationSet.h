@@ -32,6 +32,9 @@ class MICROCOSM_EXPORT PopulationSet {
   double getTotalPopulationSize() const;
   bool isPhage(int i);
   bool isInfected(int i) const { return infectedIndex.count(i) != 0; }
+  // The genome cell population i had when it was created (its declared spectra for a declared
+  // one); null for phage and infected populations and outside the set.
+  const PopulationGenome* foundingGenome(int i) const;
   void printPopCodes(std::ostream& os) const;
   std::size_t size() const { return populations.size(); }
 
@@ -114,6 +117,8 @@ class MICROCOSM_EXPORT PopulationSet {
   std::vector<double> hostPressure_;
   std::vector<double> phagePressure_;
   std::vector<Origin> origins_;
+  // Per position, the genome a cell population was created with; null for the others.
+  std::vector<std::shared_ptr<const PopulationGenome>> foundingGenomes_;
   // Keeps every population created by this set or its copies alive until the last of them goes.
   std::shared_ptr<std::vector<std::unique_ptr<PolymorphPopulation>>> owned;
 };

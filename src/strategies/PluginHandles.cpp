@@ -22,11 +22,13 @@ std::map<std::string, Handle>& handles() {
   return byPath;
 }
 
-// The same file reached through another path (a link, "..") is the same library.
+// The same file reached through another path (a link, "..") is the same library. Paths are
+// UTF-8 text, so that on Windows a name outside the ANSI code page stays intact.
 std::string canonical(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-  return error ? path : resolved.string();
+  const std::filesystem::path resolved =
+      std::filesystem::canonical(std::filesystem::u8path(path), error);
+  return error ? path : resolved.u8string();
 }
 
 std::map<std::string, Handle>::iterator entryOf(void* library) {
@@ -53,8 +55,10 @@ std::string lastErrorText(const std::string& path) {
   return reason;
 }
 
+// The wide path reaches every file name; LoadLibraryA would see it through the ANSI code page.
 void* loadLibrary(const std::string& path, std::string& failure) {
-  void* library = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+  const std::wstring widePath = std::filesystem::u8path(path).wstring();
+  void* library = reinterpret_cast<void*>(LoadLibraryW(widePath.c_str()));
   if (library == nullptr) failure = lastErrorText(path);
   return library;
 }

@@ -13,8 +13,8 @@ using PluginSymbol = void (*)();
 // by the thread that builds processors.
 class PluginHandles {
  public:
-  // The handle of the library at `path`, opened unless one is held already; null, with the
-  // loader's reason in `failure`, when it cannot be loaded.
+  // The handle of the library at `path` (UTF-8), opened unless one is held already; null, with
+  // the loader's reason in `failure`, when it cannot be loaded.
   static void* open(const std::string& path, std::string& failure);
   static PluginSymbol find(void* library, const char* name);
   // A registry took something from the library: it stays open.

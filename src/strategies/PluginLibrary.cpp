@@ -59,7 +59,7 @@ void loadPlugin(const std::string& path, const PluginKind& kind, const PluginReg
   PluginHandles::releaseUnlessKept(library);
 }
 
-// Calls `visit` with the path of every library in <base>/plugin/<folder>, in listing order;
+// Calls `visit` with the path (UTF-8) of every library in <base>/plugin/<folder>, in listing order;
 // a missing folder holds none.
 void forEachLibrary(const std::filesystem::path& base, const char* folder,
                     const std::function<void(const std::string&)>& visit) {
@@ -70,7 +70,7 @@ void forEachLibrary(const std::filesystem::path& base, const char* folder,
   }
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(path)) {
     if (hasLibraryExtension(entry.path().filename().string())) {
-      visit(entry.path().string());
+      visit(entry.path().u8string());
     }
   }
 }

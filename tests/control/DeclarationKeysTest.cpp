@@ -49,6 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"HGT_SS_PROB", {"HGT_SS_PROB", "HGT_SS_PROBABILITY", "HOR_SS_PROBABILITY"}},
         GroupCase{"BETA_MEAN_NS", {"BETA_MEAN_NS"}}, GroupCase{"RANDOM_SEED", {"RANDOM_SEED"}},
         GroupCase{"SIS_ACT", {"SEMI_INHIBITORY_STRATEGY_ACTIVATORS_NUM", "SIS_ACT"}},
+        GroupCase{"K_N_PHAGE", {"INFECTION_RATE", "K_N_PHAGE"}},
+        GroupCase{"K_N_P", {"K_N_P", "PHAGE_LOSS_RATE"}},
+        GroupCase{"BURST_NORM", {"BURST_NORM", "PHAGE_PER_CELL_NORM"}},
         // Block openers and commands are no parameters.
         GroupCase{"POPULATION", {}}, GroupCase{"PH", {}}, GroupCase{"ITERATE", {}}));
 

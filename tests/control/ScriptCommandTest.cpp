@@ -23,6 +23,7 @@ TEST(ScriptCommand, EveryKeywordAndAliasNamesItsCommand) {
       {"BUFFER_OFF", ScriptCommand::BUFFER_OFF},
       {"NS_PATTERN", ScriptCommand::NS_PATTERN},
       {"ADD_PHAGE", ScriptCommand::ADD_PHAGE},
+      {"ADD_CELLS", ScriptCommand::ADD_CELLS},
       {"SET_KOLCH_SHIND_XOPT", ScriptCommand::SET_KOLCH_SHIND_XOPT},
       {"SET_MPS", ScriptCommand::SET_MPS},
       // Keys arrive upper-cased; anything else is not a command.

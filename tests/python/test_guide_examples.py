@@ -37,11 +37,15 @@ def runs(tmp_path_factory):
 
 def test_every_guide_example_runs_and_settles(runs):
     assert set(runs) == {"single_population", "competition_across_flows", "cross_feeding",
-                         "phage_and_host", "stochastic_evolution"}
+                         "phage_and_host", "stochastic_evolution", "invasion_from_rare",
+                         "phage_constants"}
     for name, result in runs.items():
-        if name != "phage_and_host":
+        if name not in ("phage_and_host", "phage_constants"):
             assert _settled(result.sizes, -1), name
-        assert "Warning" not in result.log and "Error" not in result.log, name
+        log = result.log
+        if name == "phage_constants":  # a closed vessel, on purpose
+            log = log.replace("Warning! The flow is 0: the vessel is neither fed nor washed out", "")
+        assert "Warning" not in log and "Error" not in log, name
 
 
 def test_a_single_population_settles_where_growth_flow_and_death_balance(runs):
@@ -87,3 +91,38 @@ def test_stochastic_evolution_repeats_with_its_seed(runs, tmp_path):
     assert result.seed == again.seed == 2026
     assert result.sizes.equals(again.sizes) and result.events.equals(again.events)
     assert result.events["text"].str.startswith("Mutation").any()
+
+
+def _break_even(allele, flow=0.1):
+    """Sugar level at which a rare LIEBIG population with one N gene neither grows nor shrinks."""
+    h = flow / (1 - flow)
+    return h / (0.2 - h / (allele + 4)) / _INTAKE_PER_CONCENTRATION
+
+
+_INTAKE_PER_CONCENTRATION = 5.4e-12 * 0.001 * 6.02e23 / 5e7
+
+
+def _rare_growth(allele, sugar, flow=0.1):
+    x = _INTAKE_PER_CONCENTRATION * sugar
+    return (1 + (x / 5) / (x / (allele + 4) + 1)) * (1 - flow)
+
+
+def test_an_invader_from_rare_wins_where_the_sugar_lies_above_its_break_even(runs):
+    result = runs["invasion_from_rare"]
+    sizes, sugar = result.sizes, result.ns["NS1"].loc[3000]
+    assert _break_even(8) < sugar < _break_even(0)
+    assert "1000 cells added to population 2" in result.log
+    assert sizes["P2"].loc[3001] == pytest.approx(1000 * _rare_growth(8, sugar), rel=1e-5)
+    assert sizes["P3"].loc[3001] == pytest.approx(1000 * _rare_growth(0, sugar), rel=1e-5)
+    assert sizes["P3"].iloc[-1] < 10
+    # P2 pulls the sugar below P1's break-even: the resident washes out in turn.
+    assert result.ns["NS1"].iloc[-1] < _break_even(2)
+    assert sizes["P1"].iloc[-1] < 10 and sizes["P2"].iloc[-1] > 1e10
+
+
+def test_the_phage_constants_of_the_script_set_the_infection(runs):
+    sizes = runs["phage_constants"].sizes
+    assert list(sizes.columns) == ["P1", "P2", "P3"]
+    assert sizes["P3"].loc[1] == pytest.approx(3e-15 * 1e9 * 1e8 / 2, rel=1e-5)
+    assert sizes["P1"].loc[1] == pytest.approx(1e8 - 150, rel=1e-9)
+    assert sizes["P2"].loc[1] == pytest.approx(1e9 - 5e-16 * 1e9 * 1e8 / 2, rel=1e-9)

@@ -1,6 +1,7 @@
 #include "strategies/PluginHandles.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,25 @@ TEST(PluginHandles, TheSameFileThroughAnotherPathIsTheSameHandle) {
   PluginHandles::releaseUnlessKept(first);
   EXPECT_EQ(PluginHandles::open("plugin/trophic/missing" PLUGIN_EXTENSION, failure), nullptr);
   EXPECT_NE(failure, "");
+}
+
+// A working folder whose name lies outside every ANSI code page (Windows reads such names only
+// through the wide functions) still gives the registry its plug-ins.
+TEST(PluginHandles, LoadsPluginsBelowAFolderWithNonAsciiLetters) {
+  TempWorkDir dir;
+  const std::filesystem::path home = std::filesystem::current_path();
+  const std::filesystem::path folder = std::filesystem::u8path(
+      "Zo\xC3\xAB \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE6\x97\xA5\xE6\x9C\xAC");
+  std::filesystem::create_directories(folder / "plugin" / "trophic");
+  std::filesystem::copy_file(ADDITIVE_PLUGIN,
+                             folder / "plugin" / "trophic" / ("libadditive" PLUGIN_EXTENSION));
+  std::filesystem::current_path(folder);
+  IncreasersCollection::increasersMap.clear();
+  IncreasersCollection::isInit = false;
+  CerrCapture capture;
+  IncreasersCollection::initCollection();
+  std::filesystem::current_path(home);
+  EXPECT_EQ(IncreasersCollection::increasersMap.count("ADDITIVE"), 1u) << capture.text();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 # Runs RUNNER with the extra arguments ARGS (a ;-list) on SCRIPT in a fresh WORK_DIR and fails
 # unless it leaves exactly the result files named in EXPECTED (lines of "sha256  file", as
-# sha256sum writes them), each with that digest.
+# sha256sum writes them), each with that digest. run.json, which names the run's times and
+# paths, has no stored digest; it must be there.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(COMMAND ${RUNNER} ${ARGS} -C ${WORK_DIR} ${SCRIPT} RESULT_VARIABLE result
@@ -24,8 +25,11 @@ foreach(line IN LISTS lines)
     list(APPEND mismatches ${name})
   endif()
 endforeach()
+if(NOT EXISTS ${WORK_DIR}/run.json)
+  list(APPEND mismatches "run.json (missing)")
+endif()
 file(GLOB written RELATIVE ${WORK_DIR} ${WORK_DIR}/*)
-list(REMOVE_ITEM written ${expected_files})
+list(REMOVE_ITEM written ${expected_files} run.json)
 foreach(extra IN LISTS written)
   list(APPEND mismatches "${extra} (not expected)")
 endforeach()

@@ -1,6 +1,11 @@
 # Installs the build in BUILD_DIR into a prefix below WORK_DIR and runs the installed runner on
 # SCRIPT from a folder outside the build tree, with no library path from the environment.
 # RUNNER_NAME is the runner's file name; EMULATOR, when given, runs it (a cross build).
+# WINE_PREFIX, when given, runs it under Wine in that prefix with no WINEPATH, so that it finds
+# no DLL but those installed beside it and Windows' own.
+if(WINE_PREFIX)
+  set(EMULATOR --unset=WINEPATH WINEDEBUG=-all WINEPREFIX=${WINE_PREFIX} wine)
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/run)
 

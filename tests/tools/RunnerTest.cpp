@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "control/Sha256.h"
 #include "support/PluginExtension.h"
 #include "support/TempWorkDir.h"
 
@@ -258,6 +259,83 @@ TEST_F(Runner, TakesItsOutputAndThreadOptions) {
   }
 }
 
+// Two Ctrl-C during an iteration end the run at once, as a Ctrl-C ends a program: killed by
+// SIGINT on Unix, exit status 130 on Windows (where the C library's own default is 3, the
+// runner's "file not written").
+TEST_F(Runner, ASecondCtrlCEndsTheRunAsCtrlCEndsAProgram) {
+  dir.install(INTERRUPTING_PLUGIN, "trophic", "libinterrupting" PLUGIN_EXTENSION);
+  std::ofstream("script.txt") << kVessel + population(1, "INTERRUPTING", "1") +
+                                     "END DECLARE\nITERATE = 5\n";
+  const int raw = std::system((std::string(RUNNER) + " script.txt >out.txt 2>err.txt").c_str());
+#if defined(_WIN32)
+  const int status = raw;
+#else
+  // The shell std::system runs reports a command killed by SIGINT as status 130 itself.
+  const int status = WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw);
+#endif
+  EXPECT_EQ(status, 130);
+}
+
+// run.json, line by line as the runner writes it.
+TEST_F(Runner, RecordsACompletedRunInItsManifest) {
+  const std::string script =
+      kVessel + population(1, "LIEBIG", "0.5") + "END DECLARE\nITERATE = 5\n";
+  ASSERT_EQ(run(script, "--every 2 --threads 2 --no-spectra --strict").status, 0);
+  const std::string json = dir.read("run.json");
+  const std::string path = (std::filesystem::current_path() / "script.txt").u8string();
+  for (const std::string& line :
+       {std::string("  \"program\": \"microcosm\",\n"),
+        "  \"script\": {\"path\": \"" + path + "\", \"sha256\": \"" + Sha256::of(script) + "\"},\n",
+        std::string("  \"options\": {\"every\": 2, \"threads\": 2, \"no_spectra\": true, "
+                    "\"stop_when_extinct\": false, \"strict\": true, \"checkpoint_every\": 0},\n"),
+        std::string("  \"seed\": 5,\n  \"seed_from_script\": true,\n"),
+        std::string("  \"outcome\": {\"status\": \"completed\", \"iteration\": 5},\n"),
+        std::string("  \"iterations\": 5,\n  \"recorded\": {\"every\": 2, \"first\": 0, \"last\": 5},\n"),
+        std::string("  \"warnings\": 0,\n"),
+        std::string("  \"files\": [\"popSize.txt\", \"log.txt\", \"popCodes.txt\", \"events.txt\", "
+                    "\"dump.substr.txt\", \"dump.txt\"]\n}\n")}) {
+    EXPECT_TRUE(contains(json, line)) << line << "\nnot in\n" << json;
+  }
+  EXPECT_FALSE(dir.exists("run.json.part"));
+}
+
+TEST_F(Runner, RecordsAFailedRunWithItsLineAndReason) {
+  dir.install(THROWING_INT_PLUGIN, "trophic", "libthrowing_int" PLUGIN_EXTENSION);
+  run(kVessel + population(1, "THROWING_INT", "1") + "END DECLARE\nITERATE = 3\n");
+  const std::string json = dir.read("run.json");
+  EXPECT_TRUE(contains(json, "  \"outcome\": {\"status\": \"failed\", \"iteration\": 0, "
+                             "\"line\": 15, \"reason\": \"an exception that is not a standard "
+                             "exception (for example from a plug-in)\"},\n"))
+      << json;
+  EXPECT_TRUE(contains(json, "\"spectra.pop0.txt\"]\n}")) << json;
+}
+
+TEST_F(Runner, RecordsAScriptWithoutDeclarations) {
+  run("no declaration here\n");
+  const std::string json = dir.read("run.json");
+  EXPECT_TRUE(contains(json, "  \"seed\": null,\n")) << json;
+  EXPECT_TRUE(contains(json, "\"status\": \"no_declaration\"")) << json;
+  EXPECT_TRUE(contains(json, "  \"recorded\": null,\n")) << json;
+  EXPECT_TRUE(contains(json, "  \"files\": [\"events.txt\", \"dump.substr.txt\", \"dump.txt\"]"))
+      << json;
+}
+
+// Quotes, backslashes and non-ASCII letters in the script's path stay one JSON string.
+TEST_F(Runner, EscapesTheScriptPathInItsManifest) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows names hold no backslash and cmd quotes differently";
+#endif
+  const std::string folder = "Zo\xC3\xAB \"runs\\";
+  std::filesystem::create_directory(std::filesystem::u8path(folder));
+  std::ofstream(std::filesystem::u8path(folder) / "script.txt") << kOnePopulation;
+  const Outcome outcome = shell(std::string(RUNNER) + " '" + folder + "/script.txt'");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string escaped =
+      std::filesystem::current_path().u8string() + "/Zo\xC3\xAB \\\"runs\\\\/script.txt";
+  EXPECT_TRUE(contains(dir.read("run.json"), "{\"path\": \"" + escaped + "\", "))
+      << dir.read("run.json");
+}
+
 #if !defined(_WIN32)
 // Signals and posix_spawn are Unix's: the interruption tests run there.
 
@@ -325,11 +403,19 @@ TEST_F(RunnerProcess, StopsAfterTheIterationInProgressOnSigintOrSigterm) {
   for (int signal : {SIGINT, SIGTERM}) {
     start(kEndless);
     waitForSizeLines(3);
+    const std::string running = dir.read("run.json");
+    EXPECT_TRUE(contains(running, "\"ended\": null,\n  \"outcome\": {\"status\": \"running\"")) << running;
     kill(child, signal);
     const int status = finish();
     ASSERT_TRUE(WIFEXITED(status)) << signal;
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
     const std::size_t iterations = lineCount("popSize.txt") - 1;
+    const std::string count = std::to_string(iterations);
+    EXPECT_TRUE(contains(dir.read("run.json"),
+                         "  \"outcome\": {\"status\": \"interrupted\", \"iteration\": " + count +
+                             ", \"reason\": \"the run was interrupted at iteration " + count +
+                             "\"},\n  \"iterations\": " + count + ",\n"))
+        << dir.read("run.json");
     EXPECT_EQ(lastLine("log.txt"),
               "The run was interrupted at iteration " + std::to_string(iterations));
     EXPECT_EQ(spectraIterations("spectra.pop0.txt"), iterations);
