@@ -269,7 +269,7 @@ TEST_P(SweepOptions, AreRefusedBeforeAnythingRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, SweepOptions,
-    ::testing::Values(BadOption{"--vary FOO=1", "--vary FOO: not a declaration key"},
+    ::testing::Values(BadOption{"--vary FOO=1", "--vary FOO: neither a declaration key"},
                       BadOption{"--vary P7.SIZE=1", "the script declares no population or phage 7"},
                       BadOption{"--vary P1.GENE_N=1", "gene lines cannot be varied"},
                       BadOption{"--vary P1.SIZE", "expected KEY=VALUE"},
