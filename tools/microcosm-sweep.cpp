@@ -143,6 +143,7 @@ Sweep makeSweep(const Options& options, bool threadsAsked, const std::string& ra
     }
   }
   settings.runnerResumes = offers(help, "--resume");
+  settings.runnerChecks = offers(help, "--check");
   settings.outcomes.every = options.every > 0 ? options.every : 1;
   settings.outcomes.window = options.steadyWindow;
   settings.outcomes.tolerance = options.steadyTolerance;
@@ -156,8 +157,7 @@ Sweep makeSweep(const Options& options, bool threadsAsked, const std::string& ra
 // Refuses the sweep (false) when the runner finds a problem in a variant's script: each is named
 // with its variant, the varied values its message names, and the runner's own line.
 bool checkScripts(const Sweep& sweep, const Options& options, std::ostream& log) {
-  const std::string help = ChildProcess::capture({sweep.settings().runner, "--help"});
-  if (!offers(help, "--check")) {
+  if (!sweep.settings().runnerChecks) {
     log << "microcosm-sweep: " << sweep.settings().runner
         << " has no --check option; the variant scripts were not checked before the runs\n";
     return true;
@@ -165,7 +165,13 @@ bool checkScripts(const Sweep& sweep, const Options& options, std::ostream& log)
   const auto started = std::chrono::steady_clock::now();
   const unsigned parallel = std::max(options.jobs, std::max(1u, std::thread::hardware_concurrency()));
   const ScriptChecks checks(sweep.settings().runner, sweep.settings().runnerOptions, parallel);
-  const std::vector<ScriptChecks::Finding> findings = checks.run(sweep.plan());
+  std::vector<ScriptChecks::Finding> findings;
+  try {
+    findings = checks.run(sweep.plan());
+  } catch (const std::exception& error) {
+    log << "microcosm-sweep: " << error.what() << std::endl;
+    return false;
+  }
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
   std::size_t refused = 0;
   std::size_t shown = 0;
@@ -362,7 +368,8 @@ int runPlainly(const Options& options, bool threadsAsked,
         if (!fault.empty()) std::cerr << "microcosm-sweep: " << fault << std::endl;
         return fault.empty();
       });
-  if (!sweep || !prepareFolder(*sweep, options, {hostName()})) return 2;
+  if (!sweep) return 2;
+  if (!prepareFolder(*sweep, options, {hostName()})) return Interruption::requested() ? 130 : 2;
   return runLocally(*sweep, options.jobs, directory);
 }
 

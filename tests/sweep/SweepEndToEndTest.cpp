@@ -91,9 +91,9 @@ TEST_F(SweepEndToEnd, RecordsEveryRunAndGoesOnPastFailures) {
   const Table table = summary("plain");
   ASSERT_EQ(table.size(), kRuns + 1u);
   const Row& header = table[0];
-  EXPECT_EQ(Row(header.begin(), header.begin() + 10),
+  EXPECT_EQ(Row(header.begin(), header.begin() + 12),
             (Row{"variant", "seed", "FLOW", "COMSUB", "P1.INCREASER", "status", "iterations",
-                 "final_P1", "final_P2", "final_P3"}));
+                 "warnings", "first_warning", "final_P1", "final_P2", "final_P3"}));
   EXPECT_EQ(header.back(), "error");
   for (std::size_t r = 1; r < table.size(); ++r) {
     const Row& row = table[r];

@@ -1,6 +1,7 @@
 // What a sweep records of its runs, with a runner that writes the manifest, populations.csv and
 // checkpoints and checks scripts: checks before any run, statuses, outcome columns, the sweep's
 // populations.csv and sweep.json, the options handed on, and what a resumed sweep runs again.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,6 +84,14 @@ TEST_F(SweepRecords, ValuesTheRunnerWouldRefuseStopTheSweepBeforeAnythingRuns) {
   EXPECT_EQ(cell(summary, 2, "status"), "ok");
   EXPECT_EQ(cell(summary, 2, "first_warning"), "");
   EXPECT_EQ(cell(summary, 3, "status"), "warnings");
+}
+
+TEST_F(SweepRecords, ChecksEachVariantOnceWhateverItsSeeds) {
+  EXPECT_EQ(sweep("--vary STEPS=3 --vary STEPS=4 --vary NOTE=x --seeds 1,2,3 -o out"), 0)
+      << text("sweep.err");
+  const std::string checked = text("checks.txt");
+  EXPECT_EQ(std::count(checked.begin(), checked.end(), '\n'), 2);
+  EXPECT_NE(text("sweep.out").find("Checked 2 variant scripts"), std::string::npos);
 }
 
 TEST_F(SweepRecords, PlaceholdersFillTheScriptAndOutcomesFollowEachRun) {

@@ -17,6 +17,7 @@ if [ "${1:-}" = "--help" ]; then
 fi
 
 if [ "${1:-}" = "--check" ]; then
+  echo "$2" >> checks.txt  # in the sweep's working folder
   scratch=$(mktemp -d)
   declarations_only "$2" > "$scratch/script.txt"
   "$real" -C "$scratch" "$scratch/script.txt" > /dev/null 2> "$scratch/err"

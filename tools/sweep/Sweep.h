@@ -20,6 +20,7 @@ struct SweepSettings {
   std::optional<std::filesystem::path> plugins;
   std::vector<std::string> runnerOptions;  // handed to every run (--every 10, --strict, ...)
   bool runnerResumes = false;              // the runner continues from checkpoints (--resume)
+  bool runnerChecks = false;               // the runner checks scripts (--check)
   OutcomeRules outcomes;
   std::string ranBy;  // this host, and the rank under MPI
 };
