@@ -2,6 +2,8 @@
 // run a process of the plain runner in a folder of its own, and writes one summary table.
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -14,7 +16,9 @@
 #include "sweep/ProgressDisplay.h"
 #include "sweep/Interruption.h"
 #include "sweep/RunPool.h"
+#include "sweep/ScriptChecks.h"
 #include "sweep/Sweep.h"
+#include "sweep/SweepManifest.h"
 #include "sweep/SweepProgress.h"
 #ifdef MICROCOSM_SWEEP_MPI
 #include "sweep/MpiSweep.h"
@@ -25,13 +29,20 @@ namespace {
 const char* const kFooter = R"(Examples:
   microcosm-sweep chemostat.txt --vary FLOW=0.1 --vary FLOW=0.2 --vary COMSUB=5 --vary COMSUB=10 \
       --replicates 3 -j 4 -o flows
+  microcosm-sweep grow.txt --vary STEPS=1000 --vary STEPS=5000 -o steps   (grow.txt: ITERATE = {STEPS})
   mpirun -np 8 microcosm-sweep chemostat.txt --vary P2.SIZE=1e5 --vary P2.SIZE=1e6 --seeds 7,8 -o sizes
-A KEY is a declaration key (FLOW, COMSUB, VOLUME, BETA_MEAN_NS, ...); P<n>.KEY is a key of the
-block of population or phage n (P2.SIZE, P1.INCREASER, ...). Each run is DIR/<variant>-<seed>/
-(the variant's script.txt, the runner's result files, stdout.txt, stderr.txt);
-DIR/summary.csv has one row per completed run. The same command into the same DIR resumes:
-complete runs are not run again. Plug-ins in plugin/ below the working directory reach every run.
-Exit status: 0 all runs ok, 1 a run failed, 2 bad options or DIR, 130 interrupted.)";
+A KEY is a declaration key (FLOW, COMSUB, VOLUME, BETA_MEAN_NS, ...; one spelling per key), P<n>.KEY
+a key of the block of population or phage n (P2.SIZE, P1.INCREASER, ...), or the NAME of a
+placeholder {NAME} written anywhere in the script. Every variant's script is checked with the
+runner's --check before anything runs; a warning refuses the sweep unless --allow-warnings.
+Each run is DIR/<variant>-<seed>/ (the variant's script.txt, the runner's result files,
+stdout.txt, stderr.txt); DIR/summary.csv has one row per ended run (status ok, warnings, failed
+or interrupted, with outcome columns), DIR/populations.csv one row per population of every
+completed run, DIR/sweep.json describes the sweep. The same command into the same DIR resumes:
+ended runs are not run again, except those ended by a signal or a lost exit status, which run
+again (from their checkpoint when they have one). Plug-ins in plugin/ below the working directory
+reach every run.
+Exit status: 0 all runs completed, 1 a run failed, 2 bad options, scripts or DIR, 130 interrupted.)";
 
 struct Options {
   std::string script;
@@ -42,7 +53,40 @@ struct Options {
   std::string directory = "sweep";
   unsigned threads = 1;
   std::string runner;
+  bool allowWarnings = false;
+  bool force = false;
+  long every = 0;
+  long checkpointEvery = 0;
+  bool noSpectra = false;
+  bool stopWhenExtinct = false;
+  bool strict = false;
+  long steadyWindow = -1;
+  double steadyTolerance = 1e-3;
+  std::vector<std::string> commandLine;
 };
+
+// The options handed to every run, as given.
+std::vector<std::string> runnerOptions(const Options& options) {
+  std::vector<std::string> passed;
+  if (options.every > 0) passed.insert(passed.end(), {"--every", std::to_string(options.every)});
+  if (options.noSpectra) passed.push_back("--no-spectra");
+  if (options.stopWhenExtinct) passed.push_back("--stop-when-extinct");
+  if (options.strict) passed.push_back("--strict");
+  if (options.checkpointEvery > 0) {
+    passed.insert(passed.end(), {"--checkpoint-every", std::to_string(options.checkpointEvery)});
+  }
+  return passed;
+}
+
+bool offers(const std::string& help, const std::string& option) {
+  return help.find(option) != std::string::npos;
+}
+
+std::string hostName() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
 
 std::vector<unsigned> parseSeeds(const Options& options) {
   std::vector<unsigned> seeds;
@@ -70,17 +114,16 @@ std::string defaultRunner() {
 }
 
 // The runner takes a thread count only when it has the option.
-std::optional<unsigned> threadsFor(const std::string& runner, unsigned threads, bool asked) {
-  if (ChildProcess::capture({runner, "--help"}).find("--threads") != std::string::npos) {
-    return threads;
-  }
+std::optional<unsigned> threadsFor(const std::string& runner, const std::string& help,
+                                   unsigned threads, bool asked) {
+  if (offers(help, "--threads")) return threads;
   if (asked)
     std::cerr << "microcosm-sweep: " << runner
               << " has no --threads option; runs use its default\n";
   return std::nullopt;
 }
 
-Sweep makeSweep(const Options& options, bool threadsAsked) {
+Sweep makeSweep(const Options& options, bool threadsAsked, const std::string& ranBy) {
   SweepGrid grid;
   for (const std::string& vary : options.vary) grid.add(vary);
   SweepPlan plan(VariantScript::fromFile(options.script), std::move(grid), parseSeeds(options));
@@ -90,11 +133,118 @@ Sweep makeSweep(const Options& options, bool threadsAsked) {
   if (access(settings.runner.c_str(), X_OK) != 0) {
     throw std::invalid_argument("no runner at " + settings.runner + " (see --runner)");
   }
-  settings.threads = threadsFor(settings.runner, options.threads, threadsAsked);
+  const std::string help = ChildProcess::capture({settings.runner, "--help"});
+  settings.threads = threadsFor(settings.runner, help, options.threads, threadsAsked);
+  settings.runnerOptions = runnerOptions(options);
+  for (const std::string& option : settings.runnerOptions) {
+    if (option.rfind("--", 0) == 0 && !offers(help, option)) {
+      throw std::invalid_argument("the runner " + settings.runner + " has no " + option +
+                                  " option");
+    }
+  }
+  settings.runnerResumes = offers(help, "--resume");
+  settings.runnerChecks = offers(help, "--check");
+  settings.outcomes.every = options.every > 0 ? options.every : 1;
+  settings.outcomes.window = options.steadyWindow;
+  settings.outcomes.tolerance = options.steadyTolerance;
+  settings.ranBy = ranBy;
   if (std::filesystem::is_directory("plugin")) {
     settings.plugins = std::filesystem::absolute("plugin");
   }
   return Sweep(std::move(plan), std::move(settings));
+}
+
+// Refuses the sweep (false) when the runner finds a problem in a variant's script: each is named
+// with its variant, the varied values its message names, and the runner's own line.
+bool checkScripts(const Sweep& sweep, const Options& options, std::ostream& log) {
+  if (!sweep.settings().runnerChecks) {
+    log << "microcosm-sweep: " << sweep.settings().runner
+        << " has no --check option; the variant scripts were not checked before the runs\n";
+    return true;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const unsigned parallel = std::max(options.jobs, std::max(1u, std::thread::hardware_concurrency()));
+  const ScriptChecks checks(sweep.settings().runner, sweep.settings().runnerOptions, parallel);
+  std::vector<ScriptChecks::Finding> findings;
+  try {
+    findings = checks.run(sweep.plan());
+  } catch (const std::exception& error) {
+    log << "microcosm-sweep: " << error.what() << std::endl;
+    return false;
+  }
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+  std::size_t refused = 0;
+  std::size_t shown = 0;
+  for (const ScriptChecks::Finding& finding : findings) {
+    const bool tolerated = options.allowWarnings && finding.exitStatus == ScriptChecks::kWarnings;
+    for (const std::string& line : finding.lines) {
+      if (shown++ == 10) log << "microcosm-sweep: ... (the first 10 problems shown)\n";
+      if (shown > 10) break;
+      log << "microcosm-sweep: " << ScriptChecks::describe(sweep.plan(), finding, line) << ": "
+          << line << "\n";
+    }
+    refused += tolerated ? 0 : 1;
+  }
+  const std::size_t variants = sweep.plan().grid().variantCount();
+  char took[32];
+  std::snprintf(took, sizeof took, "%.2f", seconds.count());
+  std::cout << "Checked " << variants << " variant scripts with the runner's --check in " << took
+            << " s" << (findings.empty() ? "" : ": " + std::to_string(findings.size()) +
+                                                    " with problems")
+            << std::endl;
+  if (refused == 0) return true;
+  log << "microcosm-sweep: the runner finds problems in " << refused << " of " << variants
+      << " variant scripts; nothing was run"
+      << (options.allowWarnings ? "" : " (--allow-warnings runs scripts with warnings anyway)")
+      << std::endl;
+  return false;
+}
+
+SweepManifest manifestOf(const Sweep& sweep, const Options& options,
+                         const std::vector<std::string>& hosts) {
+  SweepManifest manifest;
+  manifest.version = MICROCOSM_SWEEP_VERSION;
+  manifest.commandLine = options.commandLine;
+  manifest.script = std::filesystem::absolute(options.script).string();
+  manifest.runner = sweep.settings().runner;
+  manifest.runnerOptions = sweep.settings().runnerOptions;
+  const SweepGrid& grid = sweep.plan().grid();
+  for (std::size_t axis = 0; axis < grid.keys().size(); ++axis) {
+    manifest.axes.push_back({grid.keys()[axis], grid.values(axis)});
+  }
+  for (std::size_t run = 0; run < sweep.plan().size(); ++run) {
+    const PlannedRun& planned = sweep.plan().run(run);
+    if (planned.variant == 1 && !planned.ownSeed) manifest.seeds.push_back(planned.seed);
+  }
+  manifest.sessions.push_back({SweepManifest::timeNow(), static_cast<int>(hosts.size()), hosts});
+  return manifest;
+}
+
+// Checks the scripts, refuses to resume another version's sweep or other runner options
+// (unless --force) and folders the sweep did not make, then records the session in sweep.json.
+bool prepareFolder(const Sweep& sweep, const Options& options,
+                   const std::vector<std::string>& hosts) {
+  try {
+    if (!checkScripts(sweep, options, std::cerr)) return false;
+    const std::filesystem::path& directory = sweep.settings().directory;
+    SweepManifest manifest = manifestOf(sweep, options, hosts);
+    if (const std::optional<SweepManifest> earlier = SweepManifest::read(directory)) {
+      const std::string conflict = earlier->conflictWith(manifest);
+      if (!conflict.empty() && !options.force) {
+        std::cerr << "microcosm-sweep: " << conflict << "; --force resumes it anyway" << std::endl;
+        return false;
+      }
+      manifest.sessions.insert(manifest.sessions.begin(), earlier->sessions.begin(),
+                               earlier->sessions.end());
+    }
+    sweep.pendingRuns();
+    std::filesystem::create_directories(directory);
+    manifest.write(directory);
+    return true;
+  } catch (const std::exception& error) {
+    std::cerr << "microcosm-sweep: " << error.what() << std::endl;
+    return false;
+  }
 }
 
 // What the sweep's folder held before this session ran anything.
@@ -106,8 +256,10 @@ struct Before {
 Before countBefore(const Sweep& sweep, const std::vector<std::size_t>& pending) {
   Before before;
   before.complete = sweep.plan().size() - pending.size();
+  std::vector<bool> isPending(sweep.plan().size(), false);
+  for (const std::size_t run : pending) isPending[run] = true;
   for (std::size_t run = 0; run < sweep.plan().size(); ++run) {
-    if (sweep.completed(run) == std::optional<bool>(false)) ++before.failed;
+    if (!isPending[run] && sweep.completed(run) == std::optional<bool>(false)) ++before.failed;
   }
   return before;
 }
@@ -117,8 +269,8 @@ int writeSummary(const Sweep& sweep, const SweepProgress& progress, const Before
   const SummaryTable table = sweep.summary();
   sweep.writeSummary(table);
   std::cout << "Ran " << progress.doneNow() << " runs now (" << before.complete
-            << " complete before); " << table.size() << " of " << sweep.plan().size()
-            << " runs complete, " << table.failedCount() << " failed; summary in "
+            << " ended before); " << table.size() << " of " << sweep.plan().size()
+            << " runs ended, " << table.failedCount() << " failed; summary in "
             << (directory / "summary.csv").string() << std::endl;
   if (Interruption::requested()) {
     std::cerr << "microcosm-sweep: interrupted; the same command resumes the sweep" << std::endl;
@@ -155,7 +307,7 @@ int runLocally(const Sweep& sweep, unsigned jobs, const std::filesystem::path& d
 CLI::Option* addOptions(CLI::App& app, Options& options) {
   app.add_option("script", options.script, "Script file")->required()->check(CLI::ExistingFile);
   app.add_option("--vary", options.vary,
-                 "KEY=VALUE: one value of one key; repeat a key for more values")
+                 "KEY=VALUE: one value of one key or placeholder; repeat a key for more values")
       ->allow_extra_args(false);
   auto* replicates = app.add_option("--replicates", options.replicates,
                                     "Run each variant with seeds 1 to R (RANDOM_SEED)")
@@ -168,20 +320,40 @@ CLI::Option* addOptions(CLI::App& app, Options& options) {
   app.add_option("-o,--output", options.directory, "Folder of the sweep (default: sweep)");
   app.add_option("--runner", options.runner,
                  "The plain runner (default: microcosm beside microcosm-sweep)");
+  app.add_flag("--allow-warnings", options.allowWarnings,
+               "Run variants whose scripts have warnings (their rows say warnings)");
+  app.add_flag("--force", options.force,
+               "Resume a sweep of another program version or other runner options");
+  app.add_option("--every", options.every, "Handed to every run: record every N-th iteration")
+      ->check(CLI::Range(1L, 1000000000L));
+  app.add_flag("--no-spectra", options.noSpectra, "Handed to every run: no spectra files");
+  app.add_flag("--stop-when-extinct", options.stopWhenExtinct,
+               "Handed to every run: end once no cell population is alive");
+  app.add_flag("--strict", options.strict,
+               "Handed to every run: a run with warnings fails (exit status 4)");
+  app.add_option("--checkpoint-every", options.checkpointEvery,
+                 "Handed to every run: write a checkpoint every N iterations, from which a "
+                 "resumed sweep continues an interrupted run")
+      ->check(CLI::Range(1L, 1000000000L));
+  app.add_option("--steady-window", options.steadyWindow,
+                 "Iterations at the end of a run over which it must be steady to count as "
+                 "settled (default: a tenth of the run)")
+      ->check(CLI::Range(0L, 1000000000000L));
+  app.add_option("--steady-tolerance", options.steadyTolerance,
+                 "Largest relative change of a live population in a settled run (default 1e-3)")
+      ->check(CLI::Range(0.0, 1e300));
   return app
       .add_option("--threads", options.threads, "Growth-step threads inside each run (default 1)")
       ->check(CLI::Range(1u, 1024u));
 }
 
 // The sweep, or none when `tells`, handed the fault found (empty when none), says so.
-std::optional<Sweep> setUp(const Options& options, bool threadsAsked,
-                           const std::filesystem::path& directory,
+std::optional<Sweep> setUp(const Options& options, bool threadsAsked, const std::string& ranBy,
                            const std::function<bool(const std::string& fault)>& tells) {
   std::string fault;
   std::optional<Sweep> sweep;
   try {
-    sweep.emplace(makeSweep(options, threadsAsked));
-    std::filesystem::create_directories(directory);
+    sweep.emplace(makeSweep(options, threadsAsked, ranBy));
   } catch (const std::exception& error) {
     fault = error.what();
   }
@@ -192,30 +364,32 @@ std::optional<Sweep> setUp(const Options& options, bool threadsAsked,
 int runPlainly(const Options& options, bool threadsAsked,
                const std::filesystem::path& directory) {
   const std::optional<Sweep> sweep =
-      setUp(options, threadsAsked, directory, [](const std::string& fault) {
+      setUp(options, threadsAsked, hostName(), [](const std::string& fault) {
         if (!fault.empty()) std::cerr << "microcosm-sweep: " << fault << std::endl;
         return fault.empty();
       });
   if (!sweep) return 2;
+  if (!prepareFolder(*sweep, options, {hostName()})) return Interruption::requested() ? 130 : 2;
   return runLocally(*sweep, options.jobs, directory);
 }
 
 #ifdef MICROCOSM_SWEEP_MPI
-int coordinate(const MpiSweep& mpi, const Sweep& sweep, const std::filesystem::path& directory) {
+int coordinate(const MpiSweep& mpi, const Sweep& sweep, const std::filesystem::path& directory,
+               unsigned slots) {
   std::vector<std::size_t> pending;
   try {
     pending = sweep.pendingRuns();
   } catch (const std::exception& error) {
     std::cerr << "microcosm-sweep: " << error.what() << std::endl;
     mpi.coordinate(
-        {}, [](std::size_t) {}, [](std::size_t) {});
+        sweep, {}, slots, [](std::size_t) {}, [](std::size_t) {});
     return 2;
   }
   const Before before = countBefore(sweep, pending);
   SweepProgress progress(sweep.plan().size(), before.complete, before.failed);
   ProgressDisplay display(progress);
   mpi.coordinate(
-      pending,
+      sweep, pending, slots,
       [&](std::size_t run) {
         const std::optional<bool> ok = sweep.completed(run);
         if (ok) progress.finished(*ok);
@@ -229,10 +403,12 @@ int runUnderMpi(const MpiSweep& mpi, const Options& options, bool threadsAsked,
                 const std::filesystem::path& directory, unsigned slots) {
   const bool worker = mpi.rank() != 0;
   const std::string label = worker ? " (rank " + std::to_string(mpi.rank()) + ")" : "";
+  const std::vector<std::string> hosts = mpi.hosts();
+  const std::string ranBy = hosts[mpi.rank()] + " rank " + std::to_string(mpi.rank());
   // Every rank finds the faults of the options: rank 0 alone tells those; a rank tells its own
-  // fault (a runner or a folder it cannot reach) when rank 0 has none. All end together.
+  // fault (a runner it cannot reach) when rank 0 has none. All end together.
   const std::optional<Sweep> sweep =
-      setUp(options, threadsAsked, directory, [&](const std::string& fault) {
+      setUp(options, threadsAsked, ranBy, [&](const std::string& fault) {
         const bool rootFine = mpi.rootSays(fault.empty());
         if (!fault.empty() && (!worker || rootFine)) {
           std::cerr << "microcosm-sweep" << label << ": " << fault << std::endl;
@@ -240,8 +416,10 @@ int runUnderMpi(const MpiSweep& mpi, const Options& options, bool threadsAsked,
         return mpi.everyRank(fault.empty());
       });
   if (!sweep) return 2;
+  // Rank 0 alone checks the scripts and writes the sweep's folder; the others wait for it.
+  if (!mpi.rootSays(worker || prepareFolder(*sweep, options, hosts))) return 2;
   if (mpi.size() == 1) return runLocally(*sweep, options.jobs, directory);
-  if (!worker) return coordinate(mpi, *sweep, directory);
+  if (!worker) return coordinate(mpi, *sweep, directory, slots);
   mpi.work(*sweep, slots);
   return 0;
 }
@@ -254,6 +432,7 @@ int main(int argc, char** argv) {
                "microcosm-sweep"};
   app.footer(kFooter);
   Options options;
+  options.commandLine.assign(argv, argv + argc);
   CLI::Option* threads = addOptions(app, options);
   try {
     app.parse(argc, argv);

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "MicrocosmExport.h"
+
 // Reports keys a script uses that mean nothing where they stand, once per key and run, with the
 // closest known key as a hint: a typo such as FLOWRATE would otherwise leave a parameter at its
 // default in silence.
-class KeyAdvisor {
+class MICROCOSM_EXPORT KeyAdvisor {
  public:
   // Writes "Warning! Script line N: unknown <kind> KEY (did you mean X?) (line ignored)" to the
   // standard error stream the first time `key` is met; later uses of it say nothing.

@@ -15,7 +15,7 @@ void write(const std::string& file, const std::string& text) { std::ofstream(fil
 
 TEST(RunResult, ReadsTheLastRecordedTimePoint) {
   TempWorkDir dir;
-  write("popSize.txt", "1e+06\t100\t\n2e+06\t90\t\n3.5e+06\t80\t5\t\n\n");
+  write("popSize.txt", "1e+06\t100\t\n2e+06\t90\t\n3.5e+06\t80\t5\t\n");
   write("dump.substr.txt", "NS\t10\t5\tSS\t0\t\nNS\t9.5\t4\tSS\t0.25\t\n");
   const RunResult result = RunResult::read(".");
   EXPECT_EQ(result.iterations, 2);
@@ -58,7 +58,6 @@ TEST_P(BrokenResult, NamesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Files, BrokenResult,
                          ::testing::Values(BrokenCase{nullptr, "NS\t1\t", "no popSize.txt"},
-                                           BrokenCase{"\n \n", "NS\t1\t", "popSize.txt is empty"},
                                            BrokenCase{"1\t\n", nullptr, "no dump.substr.txt"},
                                            BrokenCase{"1\t\n", "1\t2\t\n",
                                                       "dump.substr.txt: a line does not start "
@@ -69,11 +68,16 @@ TEST(RunMarker, ReadsBackWhatWasWrittenOnOneLinePerField) {
   EXPECT_FALSE(RunMarker::read("."));
   RunMarker marker;
   marker.seconds = 2.5;
+  marker.retry = true;
+  marker.ranBy = "node7 rank 3";
   marker.error = "exit status 1:\nthe model failed";
   marker.write(".");
   const std::optional<RunMarker> read = RunMarker::read(".");
   ASSERT_TRUE(read);
-  EXPECT_FALSE(read->ok);
+  EXPECT_EQ(read->status, "failed");
+  EXPECT_FALSE(read->completed());
+  EXPECT_TRUE(read->retry);
+  EXPECT_EQ(read->ranBy, "node7 rank 3");
   EXPECT_EQ(read->seconds, 2.5);
   EXPECT_EQ(read->error, "exit status 1: the model failed");
   EXPECT_FALSE(dir.exists("run.done.tmp"));
@@ -81,7 +85,7 @@ TEST(RunMarker, ReadsBackWhatWasWrittenOnOneLinePerField) {
 
 TEST(RunMarker, ATruncatedMarkerMeansAnIncompleteRun) {
   TempWorkDir dir;
-  write("run.done", "status=ok\nseconds=1\nerror=\n");
+  write("run.done", "status=ok\nretry=no\nseconds=1\nran_by=\nerror=\n");
   EXPECT_FALSE(RunMarker::read("."));
 }
 

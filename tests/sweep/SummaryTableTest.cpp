@@ -13,11 +13,19 @@ TEST(SummaryTable, QuotesFieldsThatNeedItAndPadsMissingColumns) {
   first.variant = "1";
   first.seed = "3";
   first.values = {"5, 3", "LIEBIG"};
-  first.ok = true;
+  first.status = "warnings";
   first.iterations = "200";
+  first.warnings = "1";
+  first.firstWarning = "Warning! Script line 3: FLOW: cannot read \"0,2\" (line ignored)";
   first.sizes = {"1e+06", "2.5"};
   first.nonspecific = {"4.9", "3"};
   first.specific = {"0"};
+  first.extinct = {"", "120"};
+  first.settled = "yes";
+  first.settleIteration = "150";
+  first.lastChange = "2e-05";
+  first.events["transfer"] = {2, 1};
+  first.events["mutation"] = {3, 0};
   first.seconds = 1.23456;
   table.add(first);
   SummaryRow second;
@@ -29,10 +37,13 @@ TEST(SummaryTable, QuotesFieldsThatNeedItAndPadsMissingColumns) {
   std::ostringstream out;
   table.write(out);
   EXPECT_EQ(out.str(),
-            "variant,seed,COMSUB,P1.INCREASER,status,iterations,final_P1,final_P2,final_NS1,"
-            "final_NS2,final_SS1,seconds,error\r\n"
-            "1,3,\"5, 3\",LIEBIG,ok,200,1e+06,2.5,4.9,3,0,1.235,\r\n"
-            "2,,10,THROWING,failed,,,,,,,0.500,\"exit status 1: the \"\"growth\"\" model "
+            "variant,seed,COMSUB,P1.INCREASER,status,iterations,warnings,first_warning,final_P1,"
+            "final_P2,final_NS1,final_NS2,final_SS1,extinct_P1,extinct_P2,settled,"
+            "settle_iteration,last_change,mutation_fired,mutation_refused,transfer_fired,"
+            "transfer_refused,seconds,error\r\n"
+            "1,3,\"5, 3\",LIEBIG,warnings,200,1,\"Warning! Script line 3: FLOW: cannot read "
+            "\"\"0,2\"\" (line ignored)\",1e+06,2.5,4.9,3,0,,120,yes,150,2e-05,3,0,2,1,1.235,\r\n"
+            "2,,10,THROWING,failed,,,,,,,,,,,,,,,,,,0.500,\"exit status 1: the \"\"growth\"\" model "
             "failed,\nbadly\"\r\n");
   EXPECT_EQ(table.size(), 2u);
   EXPECT_EQ(table.failedCount(), 1u);
@@ -41,7 +52,9 @@ TEST(SummaryTable, QuotesFieldsThatNeedItAndPadsMissingColumns) {
 TEST(SummaryTable, WithoutRowsHoldsTheHeaderAlone) {
   std::ostringstream out;
   SummaryTable({"FLOW"}).write(out);
-  EXPECT_EQ(out.str(), "variant,seed,FLOW,status,iterations,seconds,error\r\n");
+  EXPECT_EQ(out.str(),
+            "variant,seed,FLOW,status,iterations,warnings,first_warning,settled,settle_iteration,"
+            "last_change,seconds,error\r\n");
 }
 
 }  // namespace

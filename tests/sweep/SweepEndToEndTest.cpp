@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -17,13 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include "SweepFiles.h"
+
 extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
-using Row = std::vector<std::string>;
-using Table = std::vector<Row>;
+using namespace sweeptest;
 
 // 2 flows x 2 inflow concentrations x 2 trophic strategies (one fails in its first iteration)
 // x 3 seeds of a stochastic script.
@@ -32,65 +33,10 @@ const std::string kGrid =
     " --vary P1.INCREASER=LIEBIG --vary P1.INCREASER=THROWING --seeds 1,2,3";
 constexpr int kRuns = 24;
 
-std::string read(const fs::path& file) {
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// RFC 4180 records: quoted fields may hold commas, quotes and line breaks.
-Table parseCsv(const std::string& text) {
-  Table table;
-  Row row;
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      row.push_back(field);
-      field.clear();
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      row.push_back(field);
-      field.clear();
-      table.push_back(row);
-      row.clear();
-      ++i;
-    } else {
-      field += c;
-    }
-  }
-  return table;
-}
-
-std::size_t column(const Row& header, const std::string& name) {
-  for (std::size_t i = 0; i < header.size(); ++i) {
-    if (header[i] == name) return i;
-  }
-  ADD_FAILURE() << "no column " << name;
-  return 0;
-}
-
 Table dropColumn(Table table, const std::string& name) {
   const std::size_t index = column(table.at(0), name);
   for (Row& row : table) row.erase(row.begin() + index);
   return table;
-}
-
-// Exit status of a shell command (128 + n when killed by signal n).
-int shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + WTERMSIG(status);
 }
 
 std::vector<std::string> lastFields(const fs::path& file) {
@@ -145,9 +91,9 @@ TEST_F(SweepEndToEnd, RecordsEveryRunAndGoesOnPastFailures) {
   const Table table = summary("plain");
   ASSERT_EQ(table.size(), kRuns + 1u);
   const Row& header = table[0];
-  EXPECT_EQ(Row(header.begin(), header.begin() + 10),
+  EXPECT_EQ(Row(header.begin(), header.begin() + 12),
             (Row{"variant", "seed", "FLOW", "COMSUB", "P1.INCREASER", "status", "iterations",
-                 "final_P1", "final_P2", "final_P3"}));
+                 "warnings", "first_warning", "final_P1", "final_P2", "final_P3"}));
   EXPECT_EQ(header.back(), "error");
   for (std::size_t r = 1; r < table.size(); ++r) {
     const Row& row = table[r];
@@ -164,7 +110,7 @@ TEST_F(SweepEndToEnd, RecordsEveryRunAndGoesOnPastFailures) {
       EXPECT_EQ(row[column(header, "iterations")], "300");
     }
   }
-  EXPECT_NE(output("plain").find("Ran 24 runs now (0 complete before); 24 of 24 runs complete, "
+  EXPECT_NE(output("plain").find("Ran 24 runs now (0 ended before); 24 of 24 runs ended, "
                                  "12 failed"),
             std::string::npos)
       << output("plain");
@@ -218,7 +164,7 @@ TEST_F(SweepEndToEnd, ResumedSweepRunsNothingTwice) {
   sweep("-j 2 -o plain", "plain");
   const std::string first = read(work_ / "plain" / "summary.csv");
   EXPECT_EQ(sweep("-j 2 -o plain", "again"), 1);
-  EXPECT_NE(output("again").find("Ran 0 runs now (24 complete before)"), std::string::npos)
+  EXPECT_NE(output("again").find("Ran 0 runs now (24 ended before)"), std::string::npos)
       << output("again");
   EXPECT_EQ(read(work_ / "plain" / "summary.csv"), first);
 
@@ -228,7 +174,7 @@ TEST_F(SweepEndToEnd, ResumedSweepRunsNothingTwice) {
   }
   fs::remove(work_ / "plain" / "3-2" / "run.done");
   EXPECT_EQ(sweep("-j 2 -o plain", "resumed"), 1);
-  EXPECT_NE(output("resumed").find("Ran 1 runs now (23 complete before)"), std::string::npos)
+  EXPECT_NE(output("resumed").find("Ran 1 runs now (23 ended before)"), std::string::npos)
       << output("resumed");
   for (const auto& entry : fs::directory_iterator(work_ / "plain")) {
     if (!entry.is_directory()) continue;
@@ -269,7 +215,7 @@ TEST_P(SweepOptions, AreRefusedBeforeAnythingRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, SweepOptions,
-    ::testing::Values(BadOption{"--vary FOO=1", "--vary FOO: not a declaration key"},
+    ::testing::Values(BadOption{"--vary FOO=1", "--vary FOO: neither a declaration key"},
                       BadOption{"--vary P7.SIZE=1", "the script declares no population or phage 7"},
                       BadOption{"--vary P1.GENE_N=1", "gene lines cannot be varied"},
                       BadOption{"--vary P1.SIZE", "expected KEY=VALUE"},
@@ -334,6 +280,81 @@ TEST_F(SweepEndToEnd, InterruptionEndsTheRunsAndKeepsTheSummaryOfWhatCompleted) 
   EXPECT_EQ(parseCsv(read(out + "/summary.csv")).size(), 1u);
   EXPECT_FALSE(fs::exists(out + "/1-script/run.done"));
   EXPECT_FALSE(fs::exists(out + "/2-script/run.done"));
+}
+
+pid_t spawn(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  return pid;
+}
+
+// Waits for `done` at most a minute; whether it came.
+bool within(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// The processes whose first argument is `program`.
+std::vector<pid_t> processesOf(const std::string& program) {
+  std::vector<pid_t> pids;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string commandLine = read(entry.path() / "cmdline");
+    if (commandLine.compare(0, program.size() + 1, program + '\0') == 0) {
+      pids.push_back(std::stoi(name));
+    }
+  }
+  return pids;
+}
+
+class KilledSweep : public SweepEndToEnd {
+ protected:
+  // A script whose runs last until they are stopped.
+  std::string longScript() const {
+    std::string script = read(SCRIPT);
+    script.replace(script.find("S_ITERATE = 300"), 15, "ITERATE = 100000000");
+    std::ofstream(work_ / "long.txt") << script;
+    return (work_ / "long.txt").string();
+  }
+  bool bothRunning(const std::string& out) const {
+    return fs::exists(out + "/1-script/popSize.txt") && fs::exists(out + "/2-script/popSize.txt");
+  }
+};
+
+TEST_F(KilledSweep, TakesItsRunnersWithIt) {
+  const std::string out = (work_ / "long").string();
+  const pid_t pid = spawn({SWEEP, longScript(), "--vary", "FLOW=0.1", "--vary", "FLOW=0.2",
+                           "-j", "2", "-o", out});
+  ASSERT_TRUE(within([&] { return bothRunning(out); }));
+  ASSERT_TRUE(anyProcessMentions(out + "/1-script"));
+  kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(within([&] { return !anyProcessMentions(out + "/"); }));
+}
+
+TEST_F(KilledSweep, UnderMpirunARankTakesItsRunnerWith) {
+  if (std::string(MPIRUN).empty()) GTEST_SKIP() << "built without MPI";
+  const std::string out = (work_ / "long").string();
+  const pid_t pid = spawn({"/usr/bin/timeout", "120", MPIRUN, "--allow-run-as-root",
+                           "--oversubscribe", "-np", "2", SWEEP, longScript(), "--vary",
+                           "FLOW=0.1", "--vary", "FLOW=0.2", "-o", out});
+  // Rank 0 and rank 1 run one each.
+  ASSERT_TRUE(within([&] { return bothRunning(out); }));
+  const std::vector<pid_t> ranks = processesOf(SWEEP);
+  ASSERT_EQ(ranks.size(), 2u);
+  kill(ranks.back(), SIGKILL);
+  EXPECT_TRUE(within([&] { return !anyProcessMentions(out + "/"); }));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_NE(WEXITSTATUS(status), 124) << "mpirun timed out";
 }
 
 }  // namespace

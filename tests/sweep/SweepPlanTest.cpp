@@ -1,4 +1,5 @@
 #include <chrono>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,45 @@ TEST(SweepPlan, RefusesUnknownKeysAndAVariedSeedWithSeeds) {
   EXPECT_NO_THROW(SweepPlan(VariantScript(kScript), seeds, {}));
   EXPECT_THROW(SweepPlan(VariantScript(kScript), seeds, {1}), std::invalid_argument);
 }
+
+struct RefusedGrid {
+  const char* name;
+  std::vector<const char*> vary;
+  const char* message;
+};
+
+void PrintTo(const RefusedGrid& c, std::ostream* out) { *out << c.name; }
+
+class RefusedPlan : public ::testing::TestWithParam<RefusedGrid> {};
+
+TEST_P(RefusedPlan, IsNamedBeforeAnythingRuns) {
+  const VariantScript script({"DECLARE", "COMSUB = 5", "POPULATION = 1", "SIZE = 1",
+                              "END POP", "END DECLARE", "ITERATE = {STEPS}"});
+  SweepGrid grid;
+  for (const char* vary : GetParam().vary) grid.add(vary);
+  try {
+    SweepPlan(script, grid, {});
+    FAIL() << "accepted";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
+        << error.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, RefusedPlan,
+    ::testing::Values(
+        RefusedGrid{"Alias",
+                    {"STEPS=1", "COMSUB=5", "COMSUB=10", "INFLOW_NS=20"},
+                    "--vary COMSUB and --vary INFLOW_NS name the same key"},
+        RefusedGrid{"PaddedNumber",
+                    {"STEPS=1", "P1.SIZE=5", "P01.SIZE=6"},
+                    "--vary P1.SIZE and --vary P01.SIZE name the same key (P1.SIZE)"},
+        RefusedGrid{"UnfilledPlaceholder",
+                    {"COMSUB=5"},
+                    "placeholder {STEPS} is filled by no --vary STEPS=VALUE"},
+        RefusedGrid{"UnknownName", {"STEPS=1", "STEP=2"}, "(did you mean STEPS?)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SweepProgress, EstimatesTheTimeLeftFromTheRunsOfThisSession) {
   const auto start = SweepProgress::Clock::now();

@@ -96,14 +96,49 @@ TEST_P(RefusedKey, IsNamedWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RefusedKey,
-    ::testing::Values(std::make_pair("FLOWS", "not a declaration key"),
-                      std::make_pair("ITERATE", "not a declaration key"),
-                      std::make_pair("POPULATION", "not a declaration key"),
-                      std::make_pair("SIZE", "not a declaration key"),
+    ::testing::Values(std::make_pair("FLOWS", "(did you mean FLOW?)"),
+                      std::make_pair("ITERATE", "neither a declaration key"),
+                      std::make_pair("POPULATION", "neither a declaration key"),
+                      std::make_pair("SIZE", "neither a declaration key"),
+                      std::make_pair("RANDOM_SEEED", "(did you mean RANDOM_SEED?)"),
                       std::make_pair("P3.SIZE", "no population or phage 3"),
                       std::make_pair("P1.GENE_N", "gene lines cannot be varied"),
                       std::make_pair("P1.FLOW", "not a key of a population block"),
-                      std::make_pair("P2.K_DEATH", "not a key of a phage block")));
+                      std::make_pair("P2.K_DEATH", "not a key of a phage block"),
+                      std::make_pair("P1.SIZ", "(did you mean SIZE?)")));
+
+const Lines kPlaceholders = {"DECLARE",    "COMSUB = {C}, 5", "POPULATION = 1",
+                             "SIZE = {N0}", "END POP",        "END DECLARE",
+                             "ITERATE = {STEPS}", "MUTATION = 1:{C}:2", "ITERATE = {STEPS}"};
+
+TEST(VariantScript, FillsPlaceholdersWhereverTheyStand) {
+  const VariantScript script(kPlaceholders);
+  EXPECT_EQ(script.placeholders(), (Lines{"C", "N0", "STEPS"}));
+  for (const char* name : {"C", "N0", "STEPS"}) EXPECT_NO_THROW(script.check(name));
+  EXPECT_EQ(script.with({{"STEPS", "40"}, {"C", "7"}, {"N0", "1e6"}, {"FLOW", "0.3"}}),
+            (Lines{"DECLARE", "COMSUB = 7, 5", "POPULATION = 1", "SIZE = 1e6", "END POP",
+                   "FLOW = 0.3", "END DECLARE", "ITERATE = 40", "MUTATION = 1:7:2",
+                   "ITERATE = 40"}));
+  // Placeholders are named exactly as in braces.
+  EXPECT_THROW(script.check("steps"), std::invalid_argument);
+}
+
+TEST(VariantScript, GivesEveryKeyOneNameWhateverItsSpelling) {
+  const VariantScript script(kPlaceholders);
+  EXPECT_EQ(script.canonical("COMSUB"), script.canonical("inflow_ns"));
+  EXPECT_EQ(script.canonical("MIN_P_SIZE"), script.canonical("MIN_POPULATION_SIZE"));
+  EXPECT_NE(script.canonical("FLOW"), script.canonical("COMSUB"));
+  EXPECT_EQ(script.canonical("P01.SIZE"), "P1.SIZE");
+  EXPECT_EQ(script.canonical("p1.size"), "P1.SIZE");
+  EXPECT_EQ(script.canonical("STEPS"), "{STEPS}");
+}
+
+TEST(VariantScript, ReadsADeclaredValueUnderAnyOfItsSpellings) {
+  const VariantScript script({"DECLARE", "MIN_P_SIZE = 20", "POPULATION = 1", "SIZE = 5",
+                              "END POP", "END DECLARE"});
+  EXPECT_EQ(script.declared("MIN_POP_SIZE"), "20");
+  EXPECT_EQ(script.declared("FLOW"), "");
+}
 
 TEST(VariantScript, NamesTheScriptSeed) {
   EXPECT_EQ(VariantScript(kScript).seed(), "42");

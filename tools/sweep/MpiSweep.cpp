@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "sweep/Interruption.h"
@@ -53,36 +54,87 @@ bool MpiSweep::rootSays(bool ok) const {
   return value != 0;
 }
 
-void MpiSweep::coordinate(const std::vector<std::size_t>& pending,
-                          const std::function<void(std::size_t)>& ended,
-                          const std::function<void(std::size_t)>& tick) const {
+std::vector<std::string> MpiSweep::hosts() const {
+  char name[MPI_MAX_PROCESSOR_NAME] = {};
+  int length = 0;
+  MPI_Get_processor_name(name, &length);
+  std::vector<char> all(static_cast<std::size_t>(size_) * MPI_MAX_PROCESSOR_NAME);
+  MPI_Allgather(name, MPI_MAX_PROCESSOR_NAME, MPI_CHAR, all.data(), MPI_MAX_PROCESSOR_NAME,
+                MPI_CHAR, MPI_COMM_WORLD);
+  std::vector<std::string> hosts;
+  for (int rank = 0; rank < size_; ++rank) hosts.emplace_back(&all[rank * MPI_MAX_PROCESSOR_NAME]);
+  return hosts;
+}
+
+namespace {
+
+// Rank 0's side of the exchange: hands out runs to the ranks that ask and counts their ends.
+struct Dispatcher {
+  const std::vector<std::size_t>& pending;
+  const std::function<void(std::size_t)>& ended;
   std::size_t next = 0;
-  std::size_t out = 0;
-  int present = size_ - 1;
-  while (present > 0) {
-    int arrived = 0;
-    MPI_Status status;
-    MPI_Iprobe(MPI_ANY_SOURCE, kToCoordinator, MPI_COMM_WORLD, &arrived, &status);
-    if (!arrived) {
-      // Polling with a pause leaves the core to the runs; a blocking receive would spin.
-      tick(out);
-      std::this_thread::sleep_for(kPoll);
-      continue;
+  std::size_t out = 0;  // handed to other ranks and not yet ended
+  int present;
+
+  std::optional<std::size_t> take() {
+    if (next == pending.size() || Interruption::requested()) return std::nullopt;
+    return pending[next++];
+  }
+
+  // Answers every message that has arrived.
+  void serve() {
+    while (true) {
+      int arrived = 0;
+      MPI_Status status;
+      MPI_Iprobe(MPI_ANY_SOURCE, kToCoordinator, MPI_COMM_WORLD, &arrived, &status);
+      if (!arrived) return;
+      long message[2];
+      MPI_Recv(message, 2, MPI_LONG, status.MPI_SOURCE, kToCoordinator, MPI_COMM_WORLD,
+               MPI_STATUS_IGNORE);
+      if (message[0] == REQUEST) {
+        const std::optional<std::size_t> run = take();
+        long handed = run ? static_cast<long>(*run) : kNoRun;
+        out += run ? 1 : 0;
+        MPI_Send(&handed, 1, MPI_LONG, status.MPI_SOURCE, kToWorker, MPI_COMM_WORLD);
+      } else if (message[0] == ENDED) {
+        --out;
+        ended(static_cast<std::size_t>(message[1]));
+      } else {
+        --present;
+      }
     }
-    long message[2];
-    MPI_Recv(message, 2, MPI_LONG, status.MPI_SOURCE, kToCoordinator, MPI_COMM_WORLD,
-             MPI_STATUS_IGNORE);
-    if (message[0] == REQUEST) {
-      const bool more = next < pending.size() && !Interruption::requested();
-      long run = more ? static_cast<long>(pending[next++]) : kNoRun;
-      out += more ? 1 : 0;
-      MPI_Send(&run, 1, MPI_LONG, status.MPI_SOURCE, kToWorker, MPI_COMM_WORLD);
-    } else if (message[0] == ENDED) {
-      --out;
-      ended(static_cast<std::size_t>(message[1]));
-    } else {
-      --present;
-    }
+  }
+};
+
+}  // namespace
+
+void MpiSweep::coordinate(const Sweep& sweep, const std::vector<std::size_t>& pending,
+                          unsigned slots, const std::function<void(std::size_t)>& ended,
+                          const std::function<void(std::size_t)>& tick) const {
+  Dispatcher dispatcher{pending, ended, 0, 0, size_ - 1};
+  RunPool(slots).run(
+      [&dispatcher]() {
+        dispatcher.serve();
+        return dispatcher.take();
+      },
+      [&](std::size_t run) {
+        const pid_t pid = sweep.start(run);
+        if (pid < 0) ended(run);  // recorded as failed
+        return pid;
+      },
+      [&](std::size_t run, int waitStatus, double seconds, bool stopped) {
+        sweep.finish(run, waitStatus, seconds, stopped);
+        if (!stopped) ended(run);
+      },
+      [&](std::size_t running) {
+        dispatcher.serve();
+        tick(dispatcher.out + running);
+      });
+  while (dispatcher.present > 0) {
+    dispatcher.serve();
+    // Polling with a pause leaves the core to the runs; a blocking receive would spin.
+    tick(dispatcher.out);
+    std::this_thread::sleep_for(kPoll);
   }
 }
 

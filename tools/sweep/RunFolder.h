@@ -8,34 +8,50 @@
 #include "sweep/RunMarker.h"
 #include "sweep/SummaryTable.h"
 
-// The folder of one run of a sweep: the variant's script, the runner's result files, its
-// standard output and error, and the marker written when the run is complete.
+// How the outcome columns of a run are computed from its records.
+struct OutcomeRules {
+  long every = 1;          // the recording interval asked of the runner (when it wrote no manifest)
+  long window = -1;        // the final window in iterations; -1: a tenth of the run, at least 1
+  double tolerance = 1e-3; // the largest relative change of a settled population
+};
+
+// The folder of one run of a sweep: the sweep's mark that it made the folder, the variant's
+// script, the runner's result files, its standard output and error, and the marker written when
+// the run ended.
 class RunFolder {
  public:
   static constexpr const char* kScript = "script.txt";
   static constexpr const char* kOutput = "stdout.txt";
   static constexpr const char* kErrors = "stderr.txt";
+  static constexpr const char* kOwner = ".microcosm-sweep";
+  static constexpr const char* kCheckpoint = "checkpoint.mcp";
 
   explicit RunFolder(std::filesystem::path path) : path_(std::move(path)) {}
 
   const std::filesystem::path& path() const { return path_; }
   std::optional<RunMarker> marker() const { return RunMarker::read(path_); }
+  // Whether the folder exists without the sweep's mark: it is someone else's and never deleted.
+  bool foreign() const;
   // Whether the folder holds a complete run of a script other than `script`.
   bool holdsOtherRun(const std::vector<std::string>& script) const;
-  // Empties the folder of an incomplete run, writes the script and links the plug-in folder
-  // (plugin/ below the sweep's working directory) when there is one.
+  // Whether the run stopped part way with a checkpoint to continue from.
+  bool resumable() const;
+  // Empties the folder of an earlier attempt, marks it as the sweep's, writes the script and
+  // links the plug-in folder (plugin/ below the sweep's working directory) when there is one.
   void prepare(const std::vector<std::string>& script,
                const std::optional<std::filesystem::path>& plugins) const;
-  // Records how the runner ended: ok when it exited with 0 and left readable results; else
-  // failed with the reason (its exit status and the last line of its error stream).
-  RunMarker record(int waitStatus, double seconds) const;
+  // Records how the runner ended (see RunMarker for what is retried).
+  RunMarker record(int waitStatus, double seconds, const std::string& ranBy, long every) const;
   // Records a run whose runner could not be started.
-  void recordFailure(const std::string& reason) const;
-  // The summary row of the complete run (variant, seed and values are the caller's).
-  SummaryRow row(const RunMarker& marker) const;
+  void recordFailure(const std::string& reason, const std::string& ranBy) const;
+  // The summary row of an ended run (variant, seed and values are the caller's).
+  SummaryRow row(const RunMarker& marker, const OutcomeRules& rules, double minimalSize) const;
+  // The problem lines of the run's log.txt, in order.
+  std::vector<std::string> problemLines() const;
 
  private:
   std::string lastErrorLine() const;
+  void addOutcomes(SummaryRow& row, const OutcomeRules& rules, double minimalSize) const;
 
   std::filesystem::path path_;
 };

@@ -1,5 +1,6 @@
 #include "sweep/RunPool.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <time.h>
 
@@ -39,18 +40,26 @@ void lose(std::map<pid_t, Child>& running, const RunPool::Finished& finished) {
 
 void onChildEnd(int) {}
 
-// A child's end interrupts the pause between two looks, so the next run starts at once.
+// A child's end interrupts the pause between two looks, so the next run starts at once. The
+// signal stays blocked outside the pause, so an end that comes just before it is not missed.
 void wakeOnChildEnd() {
   struct sigaction action {};
   action.sa_handler = onChildEnd;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_NOCLDSTOP;
   sigaction(SIGCHLD, &action, nullptr);
+  sigset_t childEnd;
+  sigemptyset(&childEnd);
+  sigaddset(&childEnd, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &childEnd, nullptr);
 }
 
 void waitForChildOrSignal() {
+  sigset_t during;
+  sigprocmask(SIG_SETMASK, nullptr, &during);
+  sigdelset(&during, SIGCHLD);
   const timespec interval{0, kPollNanoseconds};
-  nanosleep(&interval, nullptr);
+  ppoll(nullptr, 0, &interval, &during);
 }
 
 // A runner stopped by a signal ends with 128 + the signal once it has completed its files.

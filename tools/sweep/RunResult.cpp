@@ -1,5 +1,6 @@
 #include "sweep/RunResult.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -7,40 +8,52 @@
 
 namespace {
 
-struct LastLine {
-  std::vector<std::string> fields;
-  long count = 0;  // non-empty lines
-};
-
-// Tab-separated fields of the file's last non-empty line.
-LastLine readLastLine(const std::filesystem::path& file) {
+// Tab-separated fields of the file's last non-empty line; none when every line is empty.
+std::vector<std::string> lastFields(const std::filesystem::path& file) {
   std::ifstream in(file.string());
   if (!in) throw std::runtime_error("no " + file.filename().string());
-  LastLine last;
   std::string line;
   std::string kept;
   while (std::getline(in, line)) {
-    if (boost::trim_copy(line).empty()) continue;
-    ++last.count;
-    kept = line;
+    if (!boost::trim_copy(line).empty()) kept = line;
   }
-  if (last.count == 0) throw std::runtime_error(file.filename().string() + " is empty");
-  boost::split(last.fields, boost::trim_copy(kept), boost::is_any_of("\t"),
-               boost::token_compress_on);
-  return last;
+  std::vector<std::string> fields;
+  if (kept.empty()) return fields;
+  boost::split(fields, boost::trim_copy(kept), boost::is_any_of("\t"), boost::token_compress_on);
+  return fields;
+}
+
+// The iterations the runner says it ran on its standard output ("Ran 300 iterations with ..."),
+// -1 when it says nothing of them.
+long ranIterations(const std::filesystem::path& file) {
+  std::ifstream in(file.string());
+  std::string line;
+  long iterations = -1;
+  while (std::getline(in, line)) {
+    if (line.rfind("Ran ", 0) == 0) iterations = std::strtol(line.c_str() + 4, nullptr, 10);
+  }
+  return iterations;
 }
 
 }  // namespace
 
-RunResult RunResult::read(const std::filesystem::path& folder) {
+RunResult RunResult::read(const std::filesystem::path& folder, long every) {
   RunResult result;
-  const LastLine sizes = readLastLine(folder / "popSize.txt");
-  // The first line holds the state before the first iteration.
-  result.iterations = sizes.count - 1;
-  result.sizes = sizes.fields;
-  const LastLine substrates = readLastLine(folder / "dump.substr.txt");
+  result.record = RunRecord::read(folder);
+  if (result.record) every = result.record->recordedEvery;
+  long last = ranIterations(folder / "stdout.txt");
+  if (result.record) {
+    last = result.record->recordedLast >= 0 ? result.record->recordedLast : result.record->iterations;
+  }
+  result.sizes = lastFields(folder / "popSize.txt");
+  result.series = PopulationSeries::read(folder / "popSize.txt", every, last);
+  // The manifest counts the iterations run; without it the runner's last words or the recorded
+  // lines tell (the first line holds the state before the first iteration).
+  result.iterations = result.record && result.record->iterations >= 0
+                          ? result.record->iterations
+                          : result.series.lastIteration();
   std::vector<std::string>* list = nullptr;
-  for (const std::string& field : substrates.fields) {
+  for (const std::string& field : lastFields(folder / "dump.substr.txt")) {
     if (field == "NS" || field == "SS") {
       list = field == "NS" ? &result.nonspecific : &result.specific;
     } else if (list == nullptr) {

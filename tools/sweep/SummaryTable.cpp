@@ -7,6 +7,10 @@
 
 namespace {
 
+// The runner's event kinds in the order of its records; kinds unknown to this list follow.
+const char* const kKnownKinds[] = {"mutation", "transfer", "gene_loss", "phage_addition",
+                                   "cell_addition"};
+
 std::size_t widest(const std::vector<SummaryRow>& rows,
                    std::vector<std::string> SummaryRow::*list) {
   std::size_t width = 0;
@@ -30,7 +34,9 @@ SummaryTable::SummaryTable(std::vector<std::string> keys) : keys_(std::move(keys
 void SummaryTable::add(SummaryRow row) { rows_.push_back(std::move(row)); }
 
 std::size_t SummaryTable::failedCount() const {
-  return std::count_if(rows_.begin(), rows_.end(), [](const SummaryRow& row) { return !row.ok; });
+  return std::count_if(rows_.begin(), rows_.end(), [](const SummaryRow& row) {
+    return row.status != "ok" && row.status != "warnings";
+  });
 }
 
 std::string SummaryTable::field(const std::string& text) {
@@ -38,33 +44,63 @@ std::string SummaryTable::field(const std::string& text) {
   return "\"" + boost::replace_all_copy(text, "\"", "\"\"") + "\"";
 }
 
-void SummaryTable::writeRow(std::ostream& out, const std::vector<std::string>& fields) const {
+void SummaryTable::writeRecord(std::ostream& out, const std::vector<std::string>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) out << (i == 0 ? "" : ",") << field(fields[i]);
   out << "\r\n";
 }
 
+std::vector<std::string> SummaryTable::eventKinds() const {
+  std::vector<std::string> kinds;
+  for (const char* kind : kKnownKinds) {
+    const bool seen = std::any_of(rows_.begin(), rows_.end(),
+                                  [kind](const SummaryRow& row) { return row.events.count(kind); });
+    if (seen) kinds.push_back(kind);
+  }
+  for (const SummaryRow& row : rows_) {
+    for (const auto& entry : row.events) {
+      if (std::find(kinds.begin(), kinds.end(), entry.first) == kinds.end()) {
+        kinds.push_back(entry.first);
+      }
+    }
+  }
+  return kinds;
+}
+
 void SummaryTable::write(std::ostream& out) const {
-  const std::size_t populations = widest(rows_, &SummaryRow::sizes);
+  const std::size_t populations =
+      std::max(widest(rows_, &SummaryRow::sizes), widest(rows_, &SummaryRow::extinct));
   const std::size_t nonspecific = widest(rows_, &SummaryRow::nonspecific);
   const std::size_t specific = widest(rows_, &SummaryRow::specific);
+  const std::vector<std::string> kinds = eventKinds();
   std::vector<std::string> header = {"variant", "seed"};
   header.insert(header.end(), keys_.begin(), keys_.end());
-  header.insert(header.end(), {"status", "iterations"});
+  header.insert(header.end(), {"status", "iterations", "warnings", "first_warning"});
   appendNames(header, "final_P", populations);
   appendNames(header, "final_NS", nonspecific);
   appendNames(header, "final_SS", specific);
+  appendNames(header, "extinct_P", populations);
+  header.insert(header.end(), {"settled", "settle_iteration", "last_change"});
+  for (const std::string& kind : kinds) header.insert(header.end(), {kind + "_fired", kind + "_refused"});
   header.insert(header.end(), {"seconds", "error"});
-  writeRow(out, header);
+  writeRecord(out, header);
   for (const SummaryRow& row : rows_) {
     std::vector<std::string> fields = {row.variant, row.seed};
     appendPadded(fields, row.values, keys_.size());
-    fields.insert(fields.end(), {row.ok ? "ok" : "failed", row.iterations});
+    fields.insert(fields.end(), {row.status, row.iterations, row.warnings, row.firstWarning});
     appendPadded(fields, row.sizes, populations);
     appendPadded(fields, row.nonspecific, nonspecific);
     appendPadded(fields, row.specific, specific);
+    appendPadded(fields, row.extinct, populations);
+    fields.insert(fields.end(), {row.settled, row.settleIteration, row.lastChange});
+    for (const std::string& kind : kinds) {
+      const auto counts = row.events.find(kind);
+      const bool known = counts != row.events.end();
+      fields.push_back(known ? std::to_string(counts->second.fired) : "");
+      fields.push_back(known ? std::to_string(counts->second.refused) : "");
+    }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", row.seconds);
     fields.insert(fields.end(), {seconds, row.error});
-    writeRow(out, fields);
+    writeRecord(out, fields);
   }
 }

@@ -1,11 +1,30 @@
 #include "sweep/Sweep.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 
+#include "control/Settings.h"
 #include "sweep/ChildProcess.h"
+#include "sweep/PopulationsTable.h"
+
+namespace {
+
+void writeAtomically(const std::filesystem::path& file,
+                     const std::function<void(std::ostream&)>& contents) {
+  const std::filesystem::path temporary = file.string() + ".tmp";
+  {
+    std::ofstream out(temporary.string(), std::ios::trunc);
+    contents(out);
+    if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
+  }
+  std::filesystem::rename(temporary, file);
+}
+
+}  // namespace
 
 Sweep::Sweep(SweepPlan plan, SweepSettings settings)
     : plan_(std::move(plan)), settings_(std::move(settings)) {}
@@ -18,28 +37,42 @@ std::vector<std::size_t> Sweep::pendingRuns() const {
   std::vector<std::size_t> pending;
   for (std::size_t run = 0; run < plan_.size(); ++run) {
     const RunFolder runFolder = folder(run);
+    if (runFolder.foreign()) {
+      throw std::runtime_error(runFolder.path().string() +
+                               " was not made by microcosm-sweep and is not deleted: move it "
+                               "away or choose another -o DIR");
+    }
     if (runFolder.holdsOtherRun(plan_.script(run))) {
       throw std::runtime_error(runFolder.path().string() +
                                " holds a complete run of another script: choose another -o DIR");
     }
-    if (!runFolder.marker()) pending.push_back(run);
+    const std::optional<RunMarker> marker = runFolder.marker();
+    if (!marker || marker->retry) pending.push_back(run);
   }
   return pending;
 }
 
 pid_t Sweep::start(std::size_t run) const {
   const RunFolder runFolder = folder(run);
+  const std::filesystem::path& path = runFolder.path();
   try {
-    runFolder.prepare(plan_.script(run), settings_.plugins);
-    const std::filesystem::path& path = runFolder.path();
-    std::vector<std::string> argv = {settings_.runner, "-C", path.string(),
-                                     (path / RunFolder::kScript).string()};
+    std::vector<std::string> argv = {settings_.runner};
+    const bool resume = settings_.runnerResumes && runFolder.resumable() &&
+                        !runFolder.holdsOtherRun(plan_.script(run));
+    if (resume) {
+      std::filesystem::remove(path / RunMarker::kFileName);
+      argv.insert(argv.end(), {"--resume", path.string()});
+    } else {
+      runFolder.prepare(plan_.script(run), settings_.plugins);
+      argv.insert(argv.end(), {"-C", path.string(), (path / RunFolder::kScript).string()});
+      argv.insert(argv.end(), settings_.runnerOptions.begin(), settings_.runnerOptions.end());
+    }
     if (settings_.threads)
       argv.insert(argv.end(), {"--threads", std::to_string(*settings_.threads)});
     return ChildProcess::start(argv, (path / RunFolder::kOutput).string(),
-                               (path / RunFolder::kErrors).string());
+                               (path / RunFolder::kErrors).string(), resume);
   } catch (const std::exception& error) {
-    runFolder.recordFailure(error.what());
+    runFolder.recordFailure(error.what(), settings_.ranBy);
     return -1;
   }
 }
@@ -47,7 +80,9 @@ pid_t Sweep::start(std::size_t run) const {
 bool Sweep::finish(std::size_t run, int waitStatus, double seconds, bool stopped) const {
   if (stopped) return false;
   try {
-    return folder(run).record(waitStatus, seconds).ok;
+    return folder(run)
+        .record(waitStatus, seconds, settings_.ranBy, settings_.outcomes.every)
+        .completed();
   } catch (const std::exception& error) {
     // Without its marker the run counts as incomplete and a resumed sweep runs it again.
     std::cerr << "microcosm-sweep: cannot record run " << plan_.run(run).name << ": "
@@ -59,7 +94,15 @@ bool Sweep::finish(std::size_t run, int waitStatus, double seconds, bool stopped
 std::optional<bool> Sweep::completed(std::size_t run) const {
   const std::optional<RunMarker> marker = folder(run).marker();
   if (!marker) return std::nullopt;
-  return marker->ok;
+  return marker->completed();
+}
+
+// The minimal size of a population in the run: its script's, else the model's default.
+double Sweep::minimalSize(std::size_t run) const {
+  const std::string value = VariantScript(plan_.script(run)).declared("MIN_POP_SIZE");
+  char* end = nullptr;
+  const double size = std::strtod(value.c_str(), &end);
+  return value.empty() || *end != '\0' ? Settings::POPULATION_MIN_SIZE : size;
 }
 
 SummaryTable Sweep::summary() const {
@@ -68,7 +111,7 @@ SummaryTable Sweep::summary() const {
     const RunFolder runFolder = folder(run);
     const std::optional<RunMarker> marker = runFolder.marker();
     if (!marker) continue;
-    SummaryRow row = runFolder.row(*marker);
+    SummaryRow row = runFolder.row(*marker, settings_.outcomes, minimalSize(run));
     row.variant = std::to_string(plan_.run(run).variant);
     row.seed = plan_.run(run).seed;
     row.values = plan_.values(run);
@@ -77,13 +120,21 @@ SummaryTable Sweep::summary() const {
   return table;
 }
 
-void Sweep::writeSummary(const SummaryTable& table) const {
-  const std::filesystem::path file = settings_.directory / "summary.csv";
-  const std::filesystem::path temporary = settings_.directory / "summary.csv.tmp";
-  {
-    std::ofstream out(temporary.string(), std::ios::trunc);
-    table.write(out);
-    if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
+void Sweep::writePopulations() const {
+  PopulationsTable table;
+  for (std::size_t run = 0; run < plan_.size(); ++run) {
+    const RunFolder runFolder = folder(run);
+    const std::optional<RunMarker> marker = runFolder.marker();
+    if (!marker || !marker->completed()) continue;
+    std::ifstream csv((runFolder.path() / "populations.csv").string());
+    if (csv) table.add(std::to_string(plan_.run(run).variant), plan_.run(run).seed, csv);
   }
-  std::filesystem::rename(temporary, file);
+  writeAtomically(settings_.directory / "populations.csv",
+                  [&table](std::ostream& out) { table.write(out); });
+}
+
+void Sweep::writeSummary(const SummaryTable& table) const {
+  writeAtomically(settings_.directory / "summary.csv",
+                  [&table](std::ostream& out) { table.write(out); });
+  writePopulations();
 }

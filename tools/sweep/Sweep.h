@@ -18,31 +18,43 @@ struct SweepSettings {
   std::string runner;                 // path of the plain runner
   std::optional<unsigned> threads;    // passed on only when the runner has --threads
   std::optional<std::filesystem::path> plugins;
+  std::vector<std::string> runnerOptions;  // handed to every run (--every 10, --strict, ...)
+  bool runnerResumes = false;              // the runner continues from checkpoints (--resume)
+  bool runnerChecks = false;               // the runner checks scripts (--check)
+  OutcomeRules outcomes;
+  std::string ranBy;  // this host, and the rank under MPI
 };
 
-// A sweep in its folder DIR: DIR/<run>/ per run and DIR/summary.csv. A run is complete when its
-// folder holds its marker; complete runs are never run again, so the same sweep resumes.
+// A sweep in its folder DIR: DIR/<run>/ per run, DIR/summary.csv and DIR/populations.csv. A run
+// is done when its folder holds its marker, unless the marker asks for a retry; done runs are
+// never run again, so the same sweep resumes. The sweep deletes only folders it made.
 class Sweep {
  public:
   Sweep(SweepPlan plan, SweepSettings settings);
 
   const SweepPlan& plan() const { return plan_; }
+  const SweepSettings& settings() const { return settings_; }
   // The runs still to run, in order. Throws std::runtime_error when DIR holds complete runs of
-  // other scripts (another sweep): nothing of it is overwritten.
+  // other scripts (another sweep) or run folders the sweep did not make: nothing of them is
+  // overwritten.
   std::vector<std::size_t> pendingRuns() const;
-  // Prepares the run's folder and starts its runner; -1 when it could not start (recorded).
+  // Prepares the run's folder and starts its runner (continuing from the run's checkpoint when
+  // it stopped part way); -1 when it could not start (recorded).
   pid_t start(std::size_t run) const;
-  // Records how the run's runner ended, unless the sweep stopped it; whether the run is ok.
+  // Records how the run's runner ended, unless the sweep stopped it; whether the run completed.
   bool finish(std::size_t run, int waitStatus, double seconds, bool stopped) const;
-  // Whether the run is complete and, if so, ok.
+  // Whether the run has ended and, if so, completed.
   std::optional<bool> completed(std::size_t run) const;
-  // Every complete run, in plan order.
+  // Every ended run, in plan order.
   SummaryTable summary() const;
-  // Writes DIR/summary.csv (through a temporary file, so a reader never sees half of it).
+  // Writes DIR/summary.csv and DIR/populations.csv (each through a temporary file, so a reader
+  // never sees half of it).
   void writeSummary(const SummaryTable& table) const;
 
  private:
   RunFolder folder(std::size_t run) const;
+  double minimalSize(std::size_t run) const;
+  void writePopulations() const;
 
   SweepPlan plan_;
   SweepSettings settings_;

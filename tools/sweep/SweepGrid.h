@@ -25,6 +25,8 @@ class SweepGrid {
 
   // Keys as first given, one per axis.
   const std::vector<std::string>& keys() const { return keys_; }
+  // The values of an axis, in the order given.
+  const std::vector<std::string>& values(std::size_t axis) const { return values_.at(axis); }
   // 1 when there is no axis: the script as it is.
   std::size_t variantCount() const;
   // The assignments of variant `index` (from 0), one per axis.

@@ -1,15 +1,29 @@
 #include "sweep/SweepPlan.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 SweepPlan::SweepPlan(VariantScript script, SweepGrid grid, std::vector<unsigned> seeds)
     : script_(std::move(script)), grid_(std::move(grid)) {
+  std::map<std::string, std::string> named;  // canonical name -> the spelling given
   for (const std::string& key : grid_.keys()) {
     script_.check(key);
+    const auto [earlier, first] = named.emplace(script_.canonical(key), key);
+    if (!first) {
+      throw std::invalid_argument("--vary " + earlier->second + " and --vary " + key +
+                                  " name the same key (" + earlier->first +
+                                  "): give its values under one name");
+    }
     if (!seeds.empty() && SweepGrid::normalKey(key) == "RANDOM_SEED") {
       throw std::invalid_argument(
           "--vary RANDOM_SEED cannot be combined with --seeds or --replicates");
+    }
+  }
+  for (const std::string& placeholder : script_.placeholders()) {
+    if (named.count("{" + placeholder + "}") == 0) {
+      throw std::invalid_argument("the script's placeholder {" + placeholder +
+                                  "} is filled by no --vary " + placeholder + "=VALUE");
     }
   }
   std::sort(seeds.begin(), seeds.end());

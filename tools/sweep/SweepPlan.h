@@ -19,13 +19,16 @@ struct PlannedRun {
 // the script's own seed when no seeds are given.
 class SweepPlan {
  public:
-  // Throws std::invalid_argument when a varied key does not fit the script, or when seeds are
-  // given and RANDOM_SEED is varied too.
+  // Throws std::invalid_argument when a varied key does not fit the script, when two axes name
+  // one key under two spellings, when a placeholder of the script is filled by no axis, or when
+  // seeds are given and RANDOM_SEED is varied too.
   SweepPlan(VariantScript script, SweepGrid grid, std::vector<unsigned> seeds);
 
   std::size_t size() const { return runs_.size(); }
   const PlannedRun& run(std::size_t index) const { return runs_.at(index); }
   const std::vector<std::string>& keys() const { return grid_.keys(); }
+  const SweepGrid& grid() const { return grid_; }
+  const VariantScript& baseScript() const { return script_; }
   // The varied values of the run, one per key.
   std::vector<std::string> values(std::size_t index) const;
   // The run's script: the variant with the run's RANDOM_SEED.

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <stdexcept>
 
 #include <boost/algorithm/string.hpp>
 
+#include "control/KeyAdvisor.h"
 #include "control/MiraProcessor.h"
 
 namespace {
@@ -46,6 +48,24 @@ std::vector<std::string> spellingsOf(const std::string& key) {
   return {};
 }
 
+const std::regex& placeholderPattern() {
+  static const std::regex pattern(R"(\{([A-Za-z_][A-Za-z0-9_]*)\})");
+  return pattern;
+}
+
+std::vector<std::string> allParameterKeys() {
+  std::vector<std::string> keys;
+  for (const std::vector<std::string>& group : MiraProcessor::parameterKeys()) {
+    keys.insert(keys.end(), group.begin(), group.end());
+  }
+  return keys;
+}
+
+std::string didYouMean(const std::string& key, const std::vector<std::string>& known) {
+  const std::string hint = KeyAdvisor::closest(key, known);
+  return hint.empty() ? "" : " (did you mean " + hint + "?)";
+}
+
 }  // namespace
 
 VariantScript::VariantScript(std::vector<std::string> lines) : lines_(std::move(lines)) {
@@ -55,6 +75,21 @@ VariantScript::VariantScript(std::vector<std::string> lines) : lines_(std::move(
     throw std::invalid_argument("the script has no DECLARE ... END DECLARE section");
   }
   findBlocks();
+  findPlaceholders();
+}
+
+void VariantScript::findPlaceholders() {
+  for (const std::string& line : lines_) {
+    for (std::sregex_iterator match(line.begin(), line.end(), placeholderPattern()), end;
+         match != end; ++match) {
+      const std::string name = (*match)[1];
+      if (!contains(placeholders_, name)) placeholders_.push_back(name);
+    }
+  }
+}
+
+bool VariantScript::isPlaceholder(const std::string& key) const {
+  return contains(placeholders_, boost::trim_copy(key));
 }
 
 VariantScript VariantScript::fromFile(const std::string& path) {
@@ -110,6 +145,7 @@ bool VariantScript::splitBlockKey(const std::string& key, int& number, std::stri
 }
 
 void VariantScript::check(const std::string& given) const {
+  if (isPlaceholder(given)) return;
   const std::string key = SweepGrid::normalKey(given);
   int number = 0;
   std::string blockKey;
@@ -126,15 +162,39 @@ void VariantScript::check(const std::string& given) const {
     const std::vector<std::string> keys = MiraProcessor::blockKeys(found->phage);
     if (!contains(keys, blockKey)) {
       throw std::invalid_argument("--vary " + given + ": " + blockKey + " is not a key of a " +
-                                  (found->phage ? "phage" : "population") + " block");
+                                  (found->phage ? "phage" : "population") + " block" +
+                                  didYouMean(blockKey, keys));
     }
     return;
   }
   if (spellingsOf(key).empty()) {
+    std::vector<std::string> known = allParameterKeys();
+    known.insert(known.end(), placeholders_.begin(), placeholders_.end());
     throw std::invalid_argument("--vary " + given +
-                                ": not a declaration key of the script language (a key of "
-                                "population or phage n is written P<n>.KEY)");
+                                ": neither a declaration key of the script language nor a "
+                                "placeholder {" + boost::trim_copy(given) + "} of the script" +
+                                didYouMean(boost::trim_copy(given), known) +
+                                " (a key of population or phage n is written P<n>.KEY)");
   }
+}
+
+std::string VariantScript::canonical(const std::string& given) const {
+  if (isPlaceholder(given)) return "{" + boost::trim_copy(given) + "}";
+  const std::string key = SweepGrid::normalKey(given);
+  int number = 0;
+  std::string blockKey;
+  if (splitBlockKey(key, number, blockKey)) return "P" + std::to_string(number) + "." + blockKey;
+  const std::vector<std::string> spellings = spellingsOf(key);
+  return spellings.empty() ? key : *std::min_element(spellings.begin(), spellings.end());
+}
+
+std::string VariantScript::declared(const std::string& given) const {
+  const std::vector<std::string> spellings = spellingsOf(SweepGrid::normalKey(given));
+  std::string value;
+  for (std::size_t i = declare_ + 1; i < endDeclare_; ++i) {
+    if (!insideBlock(i) && contains(spellings, keyOf(lines_[i]))) value = valueOf(lines_[i]);
+  }
+  return value;
 }
 
 VariantScript::Target VariantScript::target(const std::string& given) const {
@@ -152,7 +212,12 @@ VariantScript::Target VariantScript::target(const std::string& given) const {
 std::vector<std::string> VariantScript::with(const std::vector<Assignment>& assignments) const {
   std::map<std::size_t, std::string> replaced;
   std::map<std::size_t, std::vector<std::string>> addedBefore;
+  std::vector<std::pair<std::string, std::string>> filled;
   for (const Assignment& assignment : assignments) {
+    if (isPlaceholder(assignment.key)) {
+      filled.emplace_back("{" + boost::trim_copy(assignment.key) + "}", assignment.value);
+      continue;
+    }
     const Target where = target(assignment.key);
     const bool global = where.first == declare_ + 1;
     const std::string text = where.key + " = " + assignment.value;
@@ -172,6 +237,7 @@ std::vector<std::string> VariantScript::with(const std::vector<Assignment>& assi
       result.insert(result.end(), added->second.begin(), added->second.end());
     const auto replacement = replaced.find(i);
     result.push_back(replacement == replaced.end() ? lines_[i] : replacement->second);
+    for (const auto& [placeholder, value] : filled) boost::replace_all(result.back(), placeholder, value);
   }
   return result;
 }

@@ -10,6 +10,8 @@
 // COMSUB, ...) is set by replacing its lines outside population blocks, or by a line added
 // just before END DECLARE when the script has none. P<n>.KEY sets KEY inside the block of
 // population or phage n the same way, a line added before the block's end line when missing.
+// A placeholder {NAME} anywhere in the script (a count, a command's parameter, a list) is
+// filled by the axis named NAME, which must then exist: NAME is spelled exactly as in braces.
 class VariantScript {
  public:
   // Throws std::invalid_argument when the script has no DECLARE ... END DECLARE section.
@@ -17,8 +19,17 @@ class VariantScript {
   // Reads a script file as the runner does (line ends and carriage returns removed).
   static VariantScript fromFile(const std::string& path);
 
-  // Throws std::invalid_argument, naming the key, unless `key` can be set in this script.
+  // Throws std::invalid_argument, naming the key (and the nearest known one), unless `key` can
+  // be set in this script.
   void check(const std::string& key) const;
+  // The one name of the key whatever its spelling: "{NAME}" for a placeholder, "P<n>.KEY" for a
+  // block key, the parameter's first spelling in byte order for an alias. `key` passed check().
+  std::string canonical(const std::string& key) const;
+  // The placeholders of the script, each once, in order of first use.
+  const std::vector<std::string>& placeholders() const { return placeholders_; }
+  // The last value a declaration line outside the blocks gives `key` (any of its spellings);
+  // empty when none does.
+  std::string declared(const std::string& key) const;
   // The script with every assignment applied; the keys must have passed check().
   std::vector<std::string> with(const std::vector<Assignment>& assignments) const;
   // The value of the script's own RANDOM_SEED line; empty when it has none.
@@ -39,6 +50,8 @@ class VariantScript {
   };
 
   void findBlocks();
+  void findPlaceholders();
+  bool isPlaceholder(const std::string& key) const;
   const Block* block(int number) const;
   bool insideBlock(std::size_t line) const;
   Target target(const std::string& key) const;
@@ -48,4 +61,5 @@ class VariantScript {
   std::size_t declare_ = 0;
   std::size_t endDeclare_ = 0;
   std::vector<Block> blocks_;
+  std::vector<std::string> placeholders_;
 };

@@ -1,0 +1,81 @@
+#!/bin/bash
+# A runner for the sweep's tests that has what the plain runner gains elsewhere: --check, run.json,
+# populations.csv, --checkpoint-every and --resume. Runs are the real runner's; the rest is
+# written from its files. Scripts steer it: a line "// FAIL_HERE" fails the run (exit 1),
+# "// KILL_ONCE" and "// STOP_ONCE" kill or stop (exit 143, with a checkpoint) its first attempt.
+set -u
+real="$<TARGET_FILE:microcosm-cli>"
+
+declarations_only() { awk '{ print } toupper($0) ~ /^END DECLARE/ { exit }' "$1"; }
+
+if [ "${1:-}" = "--help" ]; then
+  "$real" --help
+  echo "  --check SCRIPT        Check the script only"
+  echo "  --resume DIR          Continue from DIR/checkpoint.mcp"
+  echo "  --checkpoint-every N  Write a checkpoint every N iterations"
+  exit 0
+fi
+
+if [ "${1:-}" = "--check" ]; then
+  echo "$2" >> checks.txt  # in the sweep's working folder
+  scratch=$(mktemp -d)
+  declarations_only "$2" > "$scratch/script.txt"
+  "$real" -C "$scratch" "$scratch/script.txt" > /dev/null 2> "$scratch/err"
+  status=$?
+  grep '^Warning!' "$scratch/log.txt" 2> /dev/null
+  found=$?
+  rm -rf "$scratch"
+  [ $status -ne 0 ] && exit 1
+  [ $found -eq 0 ] && exit 4
+  exit 0
+fi
+
+if [ "${1:-}" = "--resume" ]; then
+  dir="$2"
+  echo resumed >> "$dir/resumed.txt"
+  set -- -C "$dir" "$dir/script.txt"
+fi
+
+dir=.; script=; every=1; args=(); threads=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -C) dir="$2"; shift 2 ;;
+    --every) every="$2"; args+=("$1" "$2"); shift 2 ;;
+    --checkpoint-every) shift 2 ;;
+    --threads) threads=("$1" "$2"); shift 2 ;;
+    --*) args+=("$1"); shift ;;
+    *) script="$1"; shift ;;
+  esac
+done
+printf '%s\n' "${args[*]:-}" > "$dir/runner_options.txt"
+
+run_json() {  # status iterations warnings
+  cat > "$dir/run.json" <<JSON
+{"format": 1, "program": "microcosm", "version": "fake",
+ "outcome": {"status": "$1", "iteration": $2, "reason": ""},
+ "iterations": $2, "recorded": {"every": $every, "first": 0, "last": $2},
+ "warnings": $3,
+ "events": {"mutation": {"script_fired": 1, "script_refused": 0, "random_fired": 2, "random_refused": 1}}}
+JSON
+}
+
+# The first attempt is remembered beside the run's folder, which a new attempt empties.
+once() { grep -q "// $1" "$script" && [ ! -e "$dir.$1" ] && touch "$dir.$1"; }
+if once KILL_ONCE; then kill -9 $$; fi
+if once STOP_ONCE; then echo checkpoint > "$dir/checkpoint.mcp"; run_json interrupted 0 0; exit 143; fi
+if grep -q "// FAIL_HERE" "$script"; then echo "the script says FAIL_HERE" >&2; exit 1; fi
+
+"$real" -C "$dir" "$script" "${args[@]}" "${threads[@]}"
+status=$?
+[ $status -ne 0 ] && exit $status
+iterations=$(sed -n 's/^Ran \([0-9]*\) iteration.*/\1/p' "$dir/stdout.txt" 2> /dev/null | tail -1)
+[ -z "$iterations" ] && iterations=0
+run_json completed "$iterations" "$(grep -c '^Warning!' "$dir/log.txt")"
+{
+  echo "population,kind,genes,origin,parents,created,extinct,final_size"
+  k=1
+  for size in $(tail -1 "$dir/popSize.txt"); do
+    echo "$k,cell,N1+P$k,declared,,0,,$size"; k=$((k + 1))
+  done
+} > "$dir/populations.csv"
+exit 0
