@@ -1,6 +1,8 @@
 #include "RecordingProcessor.h"
 
 #include <ctime>
+#include <fstream>
+#include <iostream>
 #include <initializer_list>
 #include <sstream>
 
@@ -27,8 +29,23 @@ std::vector<const GeneList*> genesOf(const PolymorphPopulation& population) {
 
 }  // namespace
 
-RecordingProcessor::RecordingProcessor(std::optional<unsigned int> seed)
-    : MiraProcessorTextOut(nullptr, nullptr, nullptr), requestedSeed_(seed) {}
+RecordingProcessor::RecordingProcessor(std::optional<unsigned int> seed,
+                                       volatile std::sig_atomic_t* strictStop,
+                                       std::sig_atomic_t strictValue)
+    : MiraProcessorTextOut(nullptr, nullptr, nullptr),
+      requestedSeed_(seed),
+      strictStop_(strictStop),
+      strictValue_(strictValue) {}
+
+void RecordingProcessor::processScript() {
+  try {
+    MiraProcessorTextOut::processScript();
+  } catch (...) {
+    problemWatch_.reset();
+    throw;
+  }
+  problemWatch_.reset();
+}
 
 // Runs at the end of the declarations, before the run seeds its generator.
 void RecordingProcessor::initialization() {
@@ -41,6 +58,18 @@ void RecordingProcessor::initialization() {
   usedSeed_ = randomSeed;
   MiraProcessorTextOut::initialization();
   recordSpectra();
+  watchForProblems();
+}
+
+// The declarations' problems are in log.txt by now (the error stream writes through at once);
+// the commands' are seen as they are written.
+void RecordingProcessor::watchForProblems() {
+  if (strictStop_ == nullptr) return;
+  std::ifstream log("log.txt");
+  for (std::string line; *strictStop_ == 0 && std::getline(log, line);) {
+    if (isProblemLine(line)) *strictStop_ = strictValue_;
+  }
+  problemWatch_ = std::make_unique<ProblemWatch>(std::cerr, *strictStop_, strictValue_);
 }
 
 void RecordingProcessor::directProcess(int n) {

@@ -86,20 +86,24 @@ void MiraProcessor::processScript() {
 // Lines of log.txt that report a problem rather than an event, the seed or a trace: ours start
 // with "Warning!", "Error" or "Script error"; the others are the fixed texts of refused lines,
 // commands and populations.
-void MiraProcessor::countLogWarnings() {
+bool MiraProcessor::isProblemLine(const std::string& line) {
   static const char* const kProblemStarts[] = {
       "Warning!", "Error", "Script error", "Wrong ", "Bad ", "Can't initialize population",
       "Can't add a population", "Can't load library", "No such increaser",
       "No population with such number"};
+  for (const char* start : kProblemStarts) {
+    if (line.rfind(start, 0) == 0) return true;
+  }
+  return false;
+}
+
+void MiraProcessor::countLogWarnings() {
   std::ifstream log("log.txt");
   std::string line;
   while (std::getline(log, line)) {
-    for (const char* start : kProblemStarts) {
-      if (line.rfind(start, 0) == 0) {
-        ++report.warnings;
-        break;
-      }
-    }
+    if (!isProblemLine(line)) continue;
+    ++report.warnings;
+    report.problems.push_back(line);
   }
 }
 

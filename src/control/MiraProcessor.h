@@ -109,6 +109,9 @@ class MICROCOSM_EXPORT MiraProcessor {
   static std::vector<std::string> blockOpeningKeys(bool phage);
   static std::vector<std::string> blockKeys(bool phage);
 
+  // Whether a log line reports a problem (a warning or an error) rather than an event or a note.
+  static bool isProblemLine(const std::string& line);
+
   // Counts above this are refused: each substrate costs memory and work in every iteration.
   static constexpr int kMaxSubstrates = 1000000;
 

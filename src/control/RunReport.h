@@ -27,6 +27,8 @@ struct RunReport {
   // One text per refused population, e.g. "P2 (same gene set as P1)".
   std::vector<std::string> refusedPopulations;
   std::size_t warnings = 0;
+  // The text of every problem line, in the order log.txt holds them.
+  std::vector<std::string> problems;
 
   // One sentence on why the run stopped, e.g. "the run failed at script line 12: why".
   std::string describe() const {
