@@ -73,7 +73,7 @@ void RecordingProcessor::watchForProblems() {
 }
 
 void RecordingProcessor::directProcess(int n) {
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && !runStopped && !stopIfInterrupted(); ++i) {
     MiraProcessorTextOut::directProcess(1);
     recordSpectra();
   }
