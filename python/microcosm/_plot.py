@@ -18,6 +18,7 @@ _FONT_SIZE = 9
 
 _ITERATIONS = "time (iterations)"
 _SCALES = ("log", "linear")
+_ONE_CELL = 1.0
 
 
 def plot_run(run, path=None, size_scale="log", concentration_scale="linear"):
@@ -80,16 +81,21 @@ def population_labels(run):
     return [f"{name} {genes.get(k + 1, '')}".rstrip() for k, name in enumerate(run.sizes.columns)]
 
 
-def _set_scale(axes, scale, values):
-    """A log scale needs a positive value to show; without one the axis stays linear."""
+def _set_scale(axes, scale, values, floor=None):
+    """A log scale needs a positive value to show; without one the axis stays linear. Sizes
+    below `floor` (a washed-out population's last values, 0 once extinct) are left below the
+    axis."""
     if scale == "log" and _has_positive(values):
         axes.set_yscale("log")
+        finite = values[np.isfinite(values)]
+        if floor is not None and finite.min() < floor < finite.max():
+            axes.set_ylim(floor, finite.max() * 3)
 
 
 def _plot_sizes(axes, run, colours, scale):
     for colour, name, label in zip(colours, run.sizes.columns, population_labels(run)):
         axes.plot(run.sizes.index, run.sizes[name], color=colour, label=label, linewidth=1.3)
-    _set_scale(axes, scale, run.sizes.to_numpy())
+    _set_scale(axes, scale, run.sizes.to_numpy(), _ONE_CELL)
     lines = _plot_events(axes, run.events)
     axes.set_ylabel("population size (cells)")
     axes.set_xlabel(_ITERATIONS)
@@ -256,11 +262,12 @@ def plot_trajectories(table, keys, by, path=None, size_scale="log"):
                 group = str(line[by].iloc[0])
                 axes.plot(line["iteration"], line["size"], color=colour_of[group],
                           linewidth=0.7, alpha=0.75)
-            _set_scale(axes, size_scale, part["size"].to_numpy(dtype=float))
             condition = ", ".join(f"{k}={part[k].iloc[0]}" for k in keys)
             axes.set_title(f"variant {variant}" + (f": {condition}" if condition else ""),
                            loc="left", fontsize="medium")
             axes.grid(True, alpha=0.3)
+        # The panels share their scale.
+        _set_scale(grid[0, 0], size_scale, table["size"].to_numpy(dtype=float), _ONE_CELL)
         for axes in grid.flat[len(variants):]:
             axes.set_visible(False)
         for axes in grid[-1]:
@@ -269,8 +276,9 @@ def plot_trajectories(table, keys, by, path=None, size_scale="log"):
             axes.set_ylabel("population size (cells)")
         handles = [matplotlib.lines.Line2D([], [], color=colour_of[g], linewidth=1.5)
                    for g in groups]
-        figure.legend(handles, [g or "(unknown)" for g in groups], title=by, loc="outside right",
-                      frameon=False)
+        grid[0, -1].legend(handles, [g or "(unknown)" for g in groups], title=by,
+                           loc="upper left", bbox_to_anchor=(1.02, 1.0), frameon=False,
+                           fontsize="small")
         figure.suptitle("Population sizes of every seed", x=0.01, ha="left",
                         fontsize="medium")
         if path is not None:
