@@ -1,8 +1,9 @@
-// The result-file readers of the Python package (microcosm.load), run by an embedded
-// interpreter on result folders made of the input: its parts, separated by NUL bytes, become
-// popSize.txt, dump.substr.txt, events.txt, log.txt, popCodes.txt, spectra.pop0.txt and
-// spectra.pop1.txt. load() may refuse a folder with FileNotFoundError or ValueError; any other
-// exception is a finding. The package's pure-Python modules are imported from the source tree
+// The result-file readers of the Python package (microcosm.load and load_sweep), run by an
+// embedded interpreter on result folders made of the input: its parts, separated by NUL bytes,
+// become popSize.txt, dump.substr.txt, events.txt, log.txt, popCodes.txt, spectra.pop0.txt,
+// spectra.pop1.txt, populations.csv, events.csv, run.json, and a sweep's summary.csv and
+// populations.csv. Every table is read (load() reads lazily). The readers may refuse a folder
+// with FileNotFoundError or ValueError; any other exception is a finding. The package's pure-Python modules are imported from the source tree
 // (MICROCOSM_PYTHON_SOURCE) without the extension module, which load() does not need.
 #include <Python.h>
 
@@ -17,8 +18,10 @@
 
 namespace {
 
-const char* const kFiles[] = {"popSize.txt",  "dump.substr.txt",  "events.txt",      "log.txt",
-                              "popCodes.txt", "spectra.pop0.txt", "spectra.pop1.txt"};
+const char* const kFiles[] = {"popSize.txt",      "dump.substr.txt",  "events.txt",
+                              "log.txt",          "popCodes.txt",     "spectra.pop0.txt",
+                              "spectra.pop1.txt", "populations.csv",  "events.csv",
+                              "run.json",         "../summary.csv",   "../populations.csv"};
 
 // The package as a namespace over its source folder, so that its __init__ (which needs the
 // extension module) does not run.
@@ -27,11 +30,18 @@ import sys, types
 package = types.ModuleType("microcosm")
 package.__path__ = [sys.argv[0]]
 sys.modules["microcosm"] = package
+import pathlib
 import microcosm._load
+import microcosm._sweep
 
 def read(folder):
     try:
-        microcosm._load.load(folder)
+        microcosm._load.load(folder).close()
+    except (FileNotFoundError, ValueError):
+        pass
+    try:
+        sweep = microcosm._sweep.load_sweep(pathlib.Path(folder).parent)
+        sweep.populations
     except (FileNotFoundError, ValueError):
         pass
 )";
@@ -59,8 +69,10 @@ PyObject* reader() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInputBytes) return -1;
   enterWorkFolder();
-  const std::filesystem::path folder = std::filesystem::current_path() / "run";
-  std::filesystem::remove_all(folder);
+  // The run's folder inside a sweep's folder, which holds summary.csv and populations.csv.
+  const std::filesystem::path sweep = std::filesystem::current_path() / "sweep";
+  const std::filesystem::path folder = sweep / "run";
+  std::filesystem::remove_all(sweep);
   std::filesystem::create_directories(folder);
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::string::size_type start = 0;

@@ -116,14 +116,48 @@ class RunFiles:
         return events_csv_frame_of(columns)
 
     def spectra(self):
-        columns = ([], [], [], [], [])
-        for population, path in self.spectra_files:
-            for iteration, gene_map, line in _gene_maps(_lines(path), path.name):
-                for gene, allele, frequency in _alleles(gene_map, path.name, line):
-                    for column, value in zip(columns, (iteration, population, gene, allele,
-                                                       frequency)):
-                        column.append(value)
+        parts = [_spectra_columns(population, path) for population, path in self.spectra_files]
+        columns = [np.concatenate([part[i] for part in parts]) if parts else []
+                   for i in range(5)]
         return spectra_frame(*columns)
+
+
+def _spectra_columns(population, path):
+    """The alleles of one spectra file as columns iteration, population, gene, allele,
+    frequency. The numbers of all pairs are converted at once; a file that does not convert is
+    read again line by line to name the line at fault."""
+    lines = _lines(path)
+    iterations, genes, pairs = [], [], []
+    labels = {}
+    for iteration, gene_map, _ in _gene_maps(lines, path.name):
+        for part in gene_map.split("\t# ")[1:]:
+            name, _, alleles = part.partition("\t")
+            if name not in labels:
+                labels[name] = _gene_label_of(name)
+            iterations.append(iteration)
+            genes.append(labels[name])
+            pairs.append(alleles)
+    counts = np.array([text.count("(") for text in pairs], dtype="int64")
+    fields = "\t".join(pairs).replace("(", "").replace(")", "").replace(", ", "\t").split("\t")
+    try:
+        numbers = np.array([f for f in fields if f], dtype="float64") if fields != [""] else \
+            np.empty(0)
+        valid = numbers.size == 2 * counts.sum()
+    except ValueError:
+        valid = False
+    if not valid:
+        _name_bad_pair(lines, path.name)
+        raise ValueError(f"{path.name}: allele spectra that cannot be read")
+    return (np.repeat(np.array(iterations, dtype="int64"), counts),
+            np.full(numbers.size // 2, population), np.repeat(np.array(genes, dtype=object),
+                                                              counts),
+            numbers[0::2], numbers[1::2])
+
+
+def _name_bad_pair(lines, file):
+    for _, gene_map, line in _gene_maps(lines, file):
+        for _ in _alleles(gene_map, file, line):
+            pass
 
 
 def _text(path):
