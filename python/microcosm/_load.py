@@ -7,7 +7,7 @@ from pathlib import Path
 import numpy as np
 
 from ._result import Run
-from ._tables import (bad_line, event_text_frame, events_csv, events_csv_frame_of,
+from ._tables import (bad_line, event_text_frame, events_csv, events_of_texts,
                       fallback_populations, gene_label, labelled_frame, number_rows,
                       parse_iteration, parse_number, populations_csv, read_manifest,
                       recorded_iterations, seed_in_log, spectra_frame)
@@ -108,12 +108,7 @@ class RunFiles:
         if path.is_file() and self._listed(path.name):
             return events_csv(path)
         texts = event_text_frame(_lines(self.folder / "events.txt"))
-        count = len(texts)
-        columns = {column: [None] * count for column in
-                   ("kind", "trigger", "population", "new_population", "gene", "reason")}
-        columns.update({"iteration": texts["iteration"], "from": np.nan, "to": np.nan,
-                        "share": np.nan, "applied": True})
-        return events_csv_frame_of(columns)
+        return events_of_texts(texts)
 
     def spectra(self):
         parts = [_spectra_columns(population, path) for population, path in self.spectra_files]

@@ -40,18 +40,17 @@ def gene_label(gene_type, number):
     return f"{GENE_LETTERS[gene_type]}{number + 1}"
 
 
-def series_frame(rows, prefix, iterations=None):
-    """One row per time point (index `iteration`); columns prefix1, prefix2, ...
+def series_frame(rows, prefix):
+    """One row per time point (index `iteration` from 0); columns prefix1, prefix2, ...
 
     Rows may be shorter than the widest one (a population that appears later, a time point the
-    files do not hold); the missing values are NaN. The index is 0, 1, ... unless `iterations`
-    names the true iteration of every row.
+    files do not hold); the missing values are NaN.
     """
     width = max((len(row) for row in rows), default=0)
     values = np.full((len(rows), width), np.nan)
     for i, row in enumerate(rows):
         values[i, : len(row)] = row
-    return labelled_frame(values, prefix, iterations)
+    return labelled_frame(values, prefix)
 
 
 def labelled_frame(values, prefix, iterations=None):
@@ -310,18 +309,17 @@ def fallback_populations(sizes, genes, created):
     }, columns=POPULATION_COLUMNS)
 
 
-def empty_events():
-    return events_csv_frame_of({column: [] for column in EVENT_COLUMNS})
-
-
-def events_csv_frame_of(columns):
-    frame = pd.DataFrame(columns, columns=EVENT_COLUMNS)
-    return frame.astype({"iteration": "int64", "population": "Int64", "new_population": "Int64",
-                         "from": "float64", "to": "float64", "share": "float64",
-                         "applied": "bool"})
-
-
-def with_legend_labels(populations):
-    """'P3 N1+I1' per population number."""
-    return {int(row.population): f"P{int(row.population)} {row.genes}".rstrip()
-            for row in populations.itertuples()}
+def events_of_texts(texts):
+    """The events table of a run without events.csv: the iterations of events.txt, the rest
+    unknown (the texts stay in event_texts)."""
+    count = len(texts)
+    text = pd.Series([""] * count, dtype=object)
+    missing = pd.array([None] * count, dtype="Int64")
+    return pd.DataFrame({
+        "iteration": texts["iteration"].to_numpy(dtype="int64"),
+        "kind": pd.Categorical([None] * count), "trigger": pd.Categorical(
+            [None] * count, categories=["script", "random"]),
+        "population": missing, "gene": text, "from": np.full(count, np.nan),
+        "to": np.full(count, np.nan), "share": np.full(count, np.nan),
+        "new_population": missing, "applied": np.ones(count, dtype=bool), "reason": text,
+    }, columns=EVENT_COLUMNS)
