@@ -133,9 +133,13 @@ def labelled(keys, label):
 
 def spectra_frame(iterations, populations, genes, alleles, frequencies):
     """The long table of allele frequencies; populations by number from 0, genes as labels."""
+    populations = np.asarray(populations, dtype="int64")
+    # Populations are few small numbers: their names are looked up, not sorted out.
+    names = np.array([population_label(k) for k in range(populations.max(initial=-1) + 1)],
+                     dtype=object)
     return pd.DataFrame({
         "iteration": np.asarray(iterations, dtype="int64"),
-        "population": labelled(populations, population_label),
+        "population": names[populations],
         "gene": np.asarray(genes, dtype=object),
         "allele": np.asarray(alleles, dtype="float64"),
         "frequency": np.asarray(frequencies, dtype="float64"),
