@@ -1,12 +1,12 @@
-// The result-file readers of the Python package, run by an embedded interpreter on a sweep
-// folder made of the input: its parts, separated by NUL bytes, become popSize.txt,
-// dump.substr.txt, events.txt, log.txt, popCodes.txt, spectra.pop0.txt and spectra.pop1.txt of
-// the run folder "1-script" and then the sweep's summary.csv beside it. microcosm.load reads the
-// run, microcosm.load_sweep the summary, and every row's run is asked for. The readers may refuse
-// with FileNotFoundError or ValueError (and Sweep.run with KeyError for a run the folder lacks);
-// any other exception is a finding. The package's pure-Python modules are imported from the
-// source tree (MICROCOSM_PYTHON_SOURCE) without the extension module, which the readers do not
-// need.
+// The result-file readers of the Python package (microcosm.load and load_sweep), run by an
+// embedded interpreter on result folders made of the input: its parts, separated by NUL bytes,
+// become popSize.txt, dump.substr.txt, events.txt, log.txt, popCodes.txt, spectra.pop0.txt,
+// spectra.pop1.txt, populations.csv, events.csv, run.json, and a sweep's summary.csv and
+// populations.csv. Every table is read (load() reads lazily), and every row's run of the sweep
+// is asked for. The readers may refuse a folder with FileNotFoundError or ValueError (and
+// Sweep.run with KeyError for a run the folder lacks); any other exception is a finding. The
+// package's pure-Python modules are imported from the source tree (MICROCOSM_PYTHON_SOURCE)
+// without the extension module, which load() does not need.
 #include <Python.h>
 
 #include <cstddef>
@@ -20,10 +20,10 @@
 
 namespace {
 
-const char* const kFiles[] = {"1-script/popSize.txt",      "1-script/dump.substr.txt",
-                              "1-script/events.txt",       "1-script/log.txt",
-                              "1-script/popCodes.txt",     "1-script/spectra.pop0.txt",
-                              "1-script/spectra.pop1.txt", "summary.csv"};
+const char* const kFiles[] = {"popSize.txt",      "dump.substr.txt",  "events.txt",
+                              "log.txt",          "popCodes.txt",     "spectra.pop0.txt",
+                              "spectra.pop1.txt", "populations.csv",  "events.csv",
+                              "run.json",         "../summary.csv",   "../populations.csv"};
 
 // The package as a namespace over its source folder, so that its __init__ (which needs the
 // extension module) does not run.
@@ -32,16 +32,18 @@ import sys, types
 package = types.ModuleType("microcosm")
 package.__path__ = [sys.argv[0]]
 sys.modules["microcosm"] = package
+import pathlib
 import microcosm._load
 import microcosm._sweep
 
 def read(folder):
     try:
-        microcosm._load.load(folder + "/1-script")
+        microcosm._load.load(folder).close()
     except (FileNotFoundError, ValueError):
         pass
     try:
-        sweep = microcosm._sweep.load_sweep(folder)
+        sweep = microcosm._sweep.load_sweep(pathlib.Path(folder).parent)
+        sweep.populations
         columns = sweep.summary.columns
         rows = zip(sweep.summary["variant"], sweep.summary["seed"]) if (
             "variant" in columns and "seed" in columns) else []
@@ -79,9 +81,11 @@ PyObject* reader() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInputBytes) return -1;
   enterWorkFolder();
-  const std::filesystem::path folder = std::filesystem::current_path() / "sweep";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder / "1-script");
+  // The run's folder inside a sweep's folder, which holds summary.csv and populations.csv.
+  const std::filesystem::path sweep = std::filesystem::current_path() / "sweep";
+  const std::filesystem::path folder = sweep / "run";
+  std::filesystem::remove_all(sweep);
+  std::filesystem::create_directories(folder);
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::string::size_type start = 0;
   for (const char* file : kFiles) {

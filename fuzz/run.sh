@@ -18,7 +18,7 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" microcosm-cli >/dev
 
 # Seeds: every script of the examples and tests; for the line parser, each of their lines as a
 # block line (first byte 0) and as a command instruction (first byte 1); for the result-file
-# readers, the files of each example's run and a sweep summary, joined by NUL bytes. The inputs
+# readers, the files of each example's run and a hand-written sweep, joined by NUL bytes. The inputs
 # of fuzz/regressions/<target> (earlier findings) are seeds too.
 seeds="$build/seeds"
 rm -rf "$seeds" && mkdir -p "$seeds/script" "$seeds/lines" "$seeds/result_files"
@@ -26,13 +26,23 @@ for script in "$ROOT"/examples/*.txt; do
   run="$build/example-runs/$(basename "$script" .txt)" && mkdir -p "$run"
   "$build/tools/microcosm" -C "$run" "$script" >/dev/null 2>&1 || true
   for file in popSize.txt dump.substr.txt events.txt log.txt popCodes.txt spectra.pop0.txt \
-      spectra.pop1.txt; do
+      spectra.pop1.txt populations.csv events.csv run.json; do
     cat "$run/$file" 2>/dev/null || true
     printf '\0'
   done >"$seeds/result_files/$(basename "$script" .txt)"
   printf 'variant,seed,FLOW,status,iterations,final_P1,seconds,error\n1,1,0.1,ok,5,12.5,0.1,\n%s\n' \
     '1,,"10, 5",failed,0,,0.0,"bad line"' >>"$seeds/result_files/$(basename "$script" .txt)"
 done
+{
+  printf '1\t\n2\t\n\0\0\0\0\0P0\nPolymorph:\t# N0\t(1, 1)\n\0\0'
+  printf 'population,kind,genes,origin,parents,created,extinct,final_size\n1,cell,N1,declared,,0,,2\n\0'
+  printf 'iteration,kind,trigger,population,gene,from,to,share,new_population,applied,reason\n'
+  printf '1,mutation,script,1,N1,1,2,0.5,,yes,\n\0'
+  printf '{"recorded": {"every": 1, "first": 0, "last": 1}}\0'
+  printf 'variant,seed,FLOW,status,iterations,final_P1,seconds,error\n1,1,0.1,ok,1,2,0.1,\n\0'
+  printf 'variant,seed,population,kind,genes,origin,parents,created,extinct,final_size\n'
+  printf '1,1,1,cell,N1,declared,,0,,2\n'
+} >"$seeds/result_files/hand-written"
 find "$ROOT/examples" "$ROOT/tests" -name '*.txt' -print0 | while IFS= read -r -d '' script; do
   cp "$script" "$seeds/script/$(echo "$script" | md5sum | cut -c1-16)"
   n=0

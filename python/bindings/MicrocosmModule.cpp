@@ -37,6 +37,9 @@ py::dict spectraOf(const SpectraRecord& spectra) {
 py::dict recordOf(const ScriptRun& run) {
   py::dict record;
   record["error"] = run.error().empty() ? py::none() : py::cast(run.error());
+  static const char* const kStops[] = {nullptr, "interrupt", "strict"};
+  const char* stop = kStops[static_cast<int>(run.stop())];
+  record["stop"] = stop == nullptr ? py::none() : py::cast(stop);
   const RecordingProcessor* processor = run.processor();
   if (processor == nullptr) return record;
   const MiraHistory& history = processor->getHistory();
@@ -48,12 +51,14 @@ py::dict recordOf(const ScriptRun& run) {
   record["codes"] = processor->populationCodes();
   record["seed"] = processor->usedSeed();
   record["unwritable_files"] = processor->getReport().unwritableFiles;
+  record["problems"] = processor->getReport().problems;
+  record["iteration"] = processor->getIteration();
   return record;
 }
 
 py::dict run(std::optional<std::string> scriptFile, std::vector<std::string> lines,
              std::string workdir, std::optional<unsigned int> seed, std::optional<int> threads,
-             bool inheritSettings) {
+             bool inheritSettings, bool strict, bool stopOnInterrupt) {
   std::unique_lock<std::mutex> lock(ScriptRun::processLock(), std::try_to_lock);
   if (!lock.owns_lock()) {
     throw RunInProgress(
@@ -61,7 +66,7 @@ py::dict run(std::optional<std::string> scriptFile, std::vector<std::string> lin
         "process-wide, so runs take turns");
   }
   ScriptRun scriptRun({std::move(scriptFile), std::move(lines), std::move(workdir), seed,
-                       threads, inheritSettings});
+                       threads, inheritSettings, strict, stopOnInterrupt});
   {
     py::gil_scoped_release released;
     scriptRun.execute();
@@ -75,6 +80,7 @@ PYBIND11_MODULE(_core, module) {
   module.doc() = "Runs microcosm scripts through libmicrocosm.";
   py::register_exception<RunInProgress>(module, "RunInProgressError", PyExc_RuntimeError);
   module.def("run", &run, py::arg("script_file"), py::arg("lines"), py::arg("workdir"),
-             py::arg("seed"), py::arg("threads"), py::arg("inherit_settings"),
-             "Runs a script (a file, else the lines) in workdir; returns the run's record.");
+             py::arg("seed"), py::arg("threads"), py::arg("inherit_settings"), py::arg("strict"), py::arg("stop_on_interrupt"),
+             "Runs a script (a file, else the lines) in workdir; returns the run's record. "
+             "stop_on_interrupt (main thread only): SIGINT stops the run after its iteration.");
 }

@@ -1,6 +1,8 @@
 #include "RecordingProcessor.h"
 
 #include <ctime>
+#include <fstream>
+#include <iostream>
 #include <initializer_list>
 #include <sstream>
 
@@ -45,7 +47,7 @@ void RecordingProcessor::initialization() {
 }
 
 void RecordingProcessor::directProcess(int n) {
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && !runStopped && !stopIfInterrupted(); ++i) {
     MiraProcessorTextOut::directProcess(1);
     recordSpectra();
   }

@@ -25,6 +25,7 @@ class RecordingProcessor : public MiraProcessorTextOut {
   // Plug-ins are looked for below `folder`, and the run's files go there.
   RecordingProcessor(std::optional<unsigned int> seed, const std::filesystem::path& folder);
 
+  using MiraProcessorTextOut::processScript;
   void initialization() override;
   void directProcess(int n) override;
 

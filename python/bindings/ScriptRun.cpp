@@ -1,5 +1,7 @@
 #include "ScriptRun.h"
 
+#include <signal.h>
+
 #include <exception>
 #include <iostream>
 #include <sstream>
@@ -8,19 +10,52 @@
 #include "control/Settings.h"
 #include "control/SettingsSnapshot.h"
 
+namespace {
+
+// The signal that asked the run in progress to stop (one run per process), or 0.
+MiraProcessor::InterruptFlag stopRequest{0};
+
+extern "C" void onInterrupt(int signal) { stopRequest.store(signal); }
+
+}  // namespace
+
 std::mutex& ScriptRun::processLock() {
   static std::mutex lock;
   return lock;
 }
 
 void ScriptRun::execute() {
+  stopRequest.store(0);
   try {
-    runScript();
+    runWithInterruptHandler();
   } catch (const std::exception& failure) {
     error_ = failure.what();
   } catch (...) {
     error_ = "unknown error";
   }
+  if (processor_ != nullptr &&
+      processor_->getReport().outcome == RunReport::Outcome::kStoppedOnWarning) {
+    stop_ = Stop::kStrict;
+  } else if (stopRequest.load() != 0) {
+    stop_ = Stop::kInterrupt;
+  }
+}
+
+// Python's own handler only notes a SIGINT for the interpreter, which waits for the run: while
+// the run goes on, SIGINT asks the run itself to stop.
+void ScriptRun::runWithInterruptHandler() {
+  if (!request_.stopOnInterrupt) return runScript();
+  struct sigaction interrupt {}, previous {};
+  interrupt.sa_handler = onInterrupt;
+  sigemptyset(&interrupt.sa_mask);
+  sigaction(SIGINT, &interrupt, &previous);
+  try {
+    runScript();
+  } catch (...) {
+    sigaction(SIGINT, &previous, nullptr);
+    throw;
+  }
+  sigaction(SIGINT, &previous, nullptr);
 }
 
 // The run writes into its folder and binds its messages to log.txt there: the process's working
@@ -28,6 +63,8 @@ void ScriptRun::execute() {
 void ScriptRun::runScript() {
   prepareParameters();
   processor_ = constructQuietly();
+  processor_->setInterruptFlag(&stopRequest);
+  processor_->setStopOnWarning(request_.strict);
   if (request_.scriptFile) {
     processor_->processFileScript(*request_.scriptFile);
   } else {

@@ -20,7 +20,12 @@ class ScriptRun {
     std::optional<unsigned int> seed;
     std::optional<int> threads;
     bool inheritSettings = false;
+    bool strict = false;           // stop at the first problem line
+    bool stopOnInterrupt = false;  // SIGINT stops the run after the iteration in progress
   };
+
+  // Why the run stopped before its end, if it did.
+  enum class Stop { kNone, kInterrupt, kStrict };
 
   explicit ScriptRun(Request request) : request_(std::move(request)) {}
 
@@ -34,13 +39,16 @@ class ScriptRun {
   const RecordingProcessor* processor() const { return processor_.get(); }
   // Empty when the run completed.
   const std::string& error() const { return error_; }
+  Stop stop() const { return stop_; }
 
  private:
   void prepareParameters() const;
   std::unique_ptr<RecordingProcessor> constructQuietly() const;
   void runScript();
+  void runWithInterruptHandler();
 
   Request request_;
   std::unique_ptr<RecordingProcessor> processor_;
   std::string error_;
+  Stop stop_ = Stop::kNone;
 };

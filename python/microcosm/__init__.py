@@ -10,7 +10,9 @@
 """
 
 from ._load import load
-from ._run import Run, RunError, RunInProgressError, run
+from ._result import Run
+from ._run import MicrocosmWarning, RunError, RunInProgressError, RunInterrupted, run
 from ._sweep import Sweep, load_sweep
 
-__all__ = ["Run", "RunError", "RunInProgressError", "Sweep", "load", "load_sweep", "run"]
+__all__ = ["MicrocosmWarning", "Run", "RunError", "RunInProgressError", "RunInterrupted", "Sweep",
+           "load", "load_sweep", "run"]

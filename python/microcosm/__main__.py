@@ -22,7 +22,7 @@ def main(argv=None):
     arguments = parser.parse_args(argv)
     try:
         load(arguments.folder).plot(arguments.output)
-    except (OSError, ValueError) as error:
+    except (OSError, ValueError, OverflowError) as error:
         print(f"microcosm plot: {error}", file=sys.stderr)
         return 1
     print(f"Wrote {arguments.output}")

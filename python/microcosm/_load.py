@@ -1,10 +1,16 @@
 """microcosm.load: the result files of any run as a Run."""
 
 import re
+from functools import cached_property
 from pathlib import Path
 
+import numpy as np
+
 from ._result import Run
-from ._tables import events_frame, gene_label, seed_in_log, series_frame, spectra_frame
+from ._tables import (bad_line, event_text_frame, events_csv, events_of_texts,
+                      fallback_populations, gene_label, labelled_frame, number_rows,
+                      parse_iteration, parse_number, populations_csv, read_manifest,
+                      recorded_iterations, seed_in_log, spectra_frame)
 
 _SPECTRA_FILE = re.compile(r"^spectra\.pop(\d+)\.txt$")
 # The library names genes after their substrate (N0, S1; PS0 for production), "Immune 0" and
@@ -13,34 +19,140 @@ _SPECTRA_FILE = re.compile(r"^spectra\.pop(\d+)\.txt$")
 _GENE_NAME = re.compile(r"^P*?(PS|N|S|Immune |Virus )(\d+)$")
 _TRANSFERRED_GENE = re.compile(r"^P*Type ([0-4]), sub (\d+)\b")
 _GENE_KINDS = {"N": 0, "S": 1, "PS": 2, "Immune ": 3, "Virus ": 4}
-_ITERATION_LINE = re.compile(r"^Iter (\d+)\t(.*)$")
+_ITERATION_LINE = re.compile(r"^Iter (\S+)\t(.*)$")
+_ADDED = re.compile(r"^Population \d+ added at iteration (\d{1,18})$")
 
 
 def load(folder):
     """Reads the result files in `folder` (of the runner, the Java front end or run()).
 
+    Only the files of the run the folder holds are read: those run.json lists, else
+    popSize.txt's populations' spectra files (older spectra files of a run with more populations
+    are left out). Rows are indexed by the true iteration: from run.json's "recorded" entry,
+    else from the iterations the spectra files name, else 0, 1, 2, ... (a run recorded with
+    --every and without spectra and run.json cannot tell). Spectra are read on first use.
+
     The files hold 6 significant digits. dump.substr.txt has no line for the state after the
     declarations, so row 0 of ns and ss is NaN; when the file holds the lines of earlier runs
     of the same process (the Java front end), only the last ones, those of this run, are read.
+    A file that cannot be read raises ValueError naming the file and line.
     """
     folder = Path(folder).resolve()
     if not (folder / "popSize.txt").is_file():
         raise FileNotFoundError(f"{str(folder)!r} holds no popSize.txt: not a microcosm result "
                                 "folder")
-    sizes = [_numbers(line.split("\t")) for line in _lines(folder / "popSize.txt")]
-    ns, ss = _substrates(_lines(folder / "dump.substr.txt"), len(sizes))
+    files = RunFiles(folder)
     log = _text(folder / "log.txt")
-    return Run(
-        sizes=series_frame(sizes, "P"),
-        ns=series_frame(ns, "NS"),
-        ss=series_frame(ss, "SS"),
-        events=events_frame(_lines(folder / "events.txt")),
-        spectra=_spectra(folder),
-        codes=_text(folder / "popCodes.txt"),
-        log=log,
-        seed=seed_in_log(log),
-        workdir=folder,
-    )
+    return Run(folder, files.loaders(), log=log, seed=seed_in_log(log), manifest=files.manifest)
+
+
+class RunFiles:
+    """The result files of one run in a folder, read into tables on demand."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        manifest = folder / "run.json"
+        self.manifest = read_manifest(manifest) if manifest.is_file() else None
+
+    @cached_property
+    def sizes_values(self):
+        return number_rows(_text(self.folder / "popSize.txt"), "popSize.txt")
+
+    def loaders(self):
+        return {
+            "sizes": lambda: labelled_frame(self.sizes_values, "P", self.iterations),
+            "ns": lambda: self._substrates[0],
+            "ss": lambda: self._substrates[1],
+            "populations": self.populations,
+            "events": self.events,
+            "event_texts": lambda: event_text_frame(_lines(self.folder / "events.txt")),
+            "spectra": self.spectra,
+            "code_text": lambda: _text(self.folder / "popCodes.txt"),
+            "has_spectra": lambda: bool(self.spectra_files),
+        }
+
+    def _listed(self, name):
+        files = self.manifest.get("files") if self.manifest else None
+        return files is None or name in files
+
+    @cached_property
+    def spectra_files(self):
+        files = sorted((int(m.group(1)), p) for p in self.folder.iterdir()
+                       if (m := _SPECTRA_FILE.match(p.name)) and len(m.group(1)) < 10)
+        return [(k, path) for k, path in files
+                if k < self.sizes_values.shape[1] and self._listed(path.name)]
+
+    @cached_property
+    def iterations(self):
+        rows = len(self.sizes_values)
+        recorded = self.manifest.get("recorded") if self.manifest else None
+        if recorded is None and self.spectra_files and self.spectra_files[0][0] == 0:
+            recorded = _recorded_in_spectra(self.spectra_files[0][1])
+        return recorded_iterations(recorded, rows) if recorded else list(range(rows))
+
+    @cached_property
+    def _substrates(self):
+        return _substrates(_lines(self.folder / "dump.substr.txt"), self.iterations)
+
+    def populations(self):
+        path = self.folder / "populations.csv"
+        if path.is_file() and self._listed(path.name):
+            return populations_csv(path)
+        genes, created = {}, {}
+        for k, path in self.spectra_files:
+            genes[k], created[k] = _first_gene_set(path)
+        return fallback_populations(labelled_frame(self.sizes_values, "P"), genes, created)
+
+    def events(self):
+        path = self.folder / "events.csv"
+        if path.is_file() and self._listed(path.name):
+            return events_csv(path)
+        texts = event_text_frame(_lines(self.folder / "events.txt"))
+        return events_of_texts(texts)
+
+    def spectra(self):
+        parts = [_spectra_columns(population, path) for population, path in self.spectra_files]
+        columns = [np.concatenate([part[i] for part in parts]) if parts else []
+                   for i in range(5)]
+        return spectra_frame(*columns)
+
+
+def _spectra_columns(population, path):
+    """The alleles of one spectra file as columns iteration, population, gene, allele,
+    frequency. The numbers of all pairs are converted at once; a file that does not convert is
+    read again line by line to name the line at fault."""
+    lines = _lines(path)
+    iterations, genes, pairs = [], [], []
+    labels = {}
+    for iteration, gene_map, _ in _gene_maps(lines, path.name):
+        for part in gene_map.split("\t# ")[1:]:
+            name, _, alleles = part.partition("\t")
+            if name not in labels:
+                labels[name] = _gene_label_of(name)
+            iterations.append(iteration)
+            genes.append(labels[name])
+            pairs.append(alleles)
+    counts = np.array([text.count("(") for text in pairs], dtype="int64")
+    fields = "\t".join(pairs).replace("(", "").replace(")", "").replace(", ", "\t").split("\t")
+    try:
+        numbers = np.array([f for f in fields if f], dtype="float64") if fields != [""] else \
+            np.empty(0)
+        valid = numbers.size == 2 * counts.sum()
+    except ValueError:
+        valid = False
+    if not valid:
+        _name_bad_pair(lines, path.name)
+        raise ValueError(f"{path.name}: allele spectra that cannot be read")
+    return (np.repeat(np.array(iterations, dtype="int64"), counts),
+            np.full(numbers.size // 2, population), np.repeat(np.array(genes, dtype=object),
+                                                              counts),
+            numbers[0::2], numbers[1::2])
+
+
+def _name_bad_pair(lines, file):
+    for _, gene_map, line in _gene_maps(lines, file):
+        for _ in _alleles(gene_map, file, line):
+            pass
 
 
 def _text(path):
@@ -53,54 +165,96 @@ def _lines(path):
     return text.removesuffix("\n").split("\n") if text else []
 
 
-def _numbers(fields):
-    return [float(field) for field in fields if field.strip()]
+def _recorded_in_spectra(path):
+    """The recording rule of a run without run.json, from its first spectra file: the first
+    "Iter" line names the step, the last one the last iteration."""
+    with open(path, "rb") as file:
+        head = [file.readline() for _ in range(3)]
+    step = _iteration_of(head[2], path.name, 3)
+    if step is None:
+        return None
+    last = _iteration_of(_last_line(path), path.name, "last")
+    return {"every": max(step, 1), "first": 0, "last": last if last is not None else step}
 
 
-def _substrates(lines, time_points):
+def _iteration_of(line, file, number):
+    match = _ITERATION_LINE.match(line.decode(errors="replace").rstrip("\n"))
+    return parse_iteration(match.group(1), file, number) if match else None
+
+
+def _last_line(path):
+    with open(path, "rb") as file:
+        file.seek(0, 2)
+        size = file.tell()
+        block = 4096
+        while True:
+            start = max(size - block, 0)
+            file.seek(start)
+            tail = file.read(size - start).rstrip(b"\n")
+            if b"\n" in tail or start == 0:
+                return tail.rsplit(b"\n", 1)[-1]
+            block *= 4
+
+
+def _substrates(lines, iterations):
     """Row 0 (before the first iteration) is not in the file: it stays empty."""
-    lines = lines[max(len(lines) - (time_points - 1), 0):] if time_points > 0 else []
-    ns, ss = [[]], [[]]
-    for line in lines:
+    rows = len(iterations)
+    first = max(len(lines) - (rows - 1), 0) if rows > 0 else len(lines)
+    ns, ss = [[]] if rows else [], [[]] if rows else []
+    for number, line in enumerate(lines[first:], start=first + 1):
         fields = line.split("\t")
         if "NS" not in fields or "SS" not in fields:
-            raise ValueError(f"dump.substr.txt: a line without its NS and SS labels: {line!r}")
+            raise bad_line("dump.substr.txt", number, "a line without its NS and SS labels")
         split = fields.index("SS")
-        ns.append(_numbers(fields[fields.index("NS") + 1:split]))
-        ss.append(_numbers(fields[split + 1:]))
-    return (ns, ss) if time_points > 0 else ([], [])
+        ns.append(_numbers(fields[fields.index("NS") + 1:split], number))
+        ss.append(_numbers(fields[split + 1:], number))
+    return _padded(ns, "NS", iterations), _padded(ss, "SS", iterations)
 
 
-def _spectra(folder):
-    columns = ([], [], [], [], [])
-    files = sorted((int(m.group(1)), p) for p in folder.iterdir()
-                   if (m := _SPECTRA_FILE.match(p.name)))
-    for population, path in files:
-        for iteration, gene_map in _gene_maps(_lines(path)):
-            for gene, allele, frequency in _alleles(gene_map):
-                for column, value in zip(columns, (iteration, population, gene, allele,
-                                                   frequency)):
-                    column.append(value)
-    return spectra_frame(*columns)
+def _numbers(fields, line):
+    return [parse_number(field, "dump.substr.txt", line) for field in fields if field.strip()]
 
 
-def _gene_maps(lines):
-    """(iteration, gene map text) per line; the map without an Iter prefix is time point 0."""
-    for line in lines:
+def _padded(rows, prefix, iterations):
+    rows = rows + [[]] * (len(iterations) - len(rows))
+    width = max((len(row) for row in rows), default=0)
+    values = np.full((len(rows), width), np.nan)
+    for i, row in enumerate(rows):
+        values[i, : len(row)] = row
+    return labelled_frame(values, prefix, iterations)
+
+
+def _first_gene_set(path):
+    """The gene set label of a population's first gene map, and the iteration it appeared."""
+    with open(path, "rb") as file:
+        head = [file.readline().decode(errors="replace").rstrip("\n") for _ in range(3)]
+    added = _ADDED.match(head[0])
+    maps = [(i, gene_map, path.name, line + 1) for i, gene_map, line in
+            _gene_maps(head[1:], path.name)]
+    genes = "+".join(dict.fromkeys(gene for gene, _, _ in _alleles(*maps[0][1:]))) if maps else ""
+    return genes, int(added.group(1)) if added else 0
+
+
+def _gene_maps(lines, file):
+    """(iteration, gene map text, line number) per line; the map without an Iter prefix is time
+    point 0."""
+    for number, line in enumerate(lines, start=1):
         match = _ITERATION_LINE.match(line)
         if match:
-            yield int(match.group(1)), match.group(2)
+            yield parse_iteration(match.group(1), file, number), match.group(2), number
         elif line.endswith(":") or ":\t" in line:
-            yield 0, line
+            yield 0, line, number
 
 
-def _alleles(gene_map):
+def _alleles(gene_map, file, line):
     for part in gene_map.split("\t# ")[1:]:
         name, *pairs = part.split("\t")
         gene = _gene_label_of(name)
         for pair in pairs:
-            allele, frequency = pair.strip("()").split(", ")
-            yield gene, float(allele), float(frequency)
+            allele, separator, frequency = pair.strip("()").partition(", ")
+            if not separator:
+                raise bad_line(file, line, f"{pair[:40]!r} is not an (allele, frequency) pair")
+            yield gene, parse_number(allele, file, line), parse_number(frequency, file, line)
 
 
 def _gene_label_of(name):
@@ -111,4 +265,3 @@ def _gene_label_of(name):
     if match is not None:
         return gene_label(int(match.group(1)), int(match.group(2)))
     return name
-

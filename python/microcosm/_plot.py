@@ -4,6 +4,7 @@ import math
 from pathlib import Path
 
 import matplotlib
+import matplotlib.lines
 import matplotlib.colors as mcolors
 import numpy as np
 from matplotlib import colormaps
@@ -15,11 +16,19 @@ _MAX_COLUMNS = 4
 _FONT_SIZE = 9
 
 
-def plot_run(run, path=None):
-    """The figure of a run: sizes on a log scale with its events, concentrations, and one panel
-    of stacked allele frequencies per population. Saved to `path` when one is given."""
-    if path is not None and Path(path).suffix.lower() not in FORMATS:
-        raise ValueError(f"cannot save a plot as {str(path)!r}: use one of {', '.join(FORMATS)}")
+_ITERATIONS = "time (iterations)"
+_SCALES = ("log", "linear")
+_ONE_CELL = 1.0
+
+
+def plot_run(run, path=None, size_scale="log", concentration_scale="linear"):
+    """The figure of a run: sizes with its events coloured by kind, concentrations, and one
+    panel of stacked allele frequencies per population. The scales are the same for every run
+    unless asked. Saved to `path` when one is given."""
+    _check_path(path)
+    for name, scale in (("size_scale", size_scale), ("concentration_scale", concentration_scale)):
+        if scale not in _SCALES:
+            raise ValueError(f"{name} must be 'log' or 'linear', not {scale!r}")
     populations = list(run.sizes.columns)
     colours = _colours(len(populations))
     rows = math.ceil(len(populations) / _MAX_COLUMNS) if populations else 0
@@ -28,14 +37,21 @@ def plot_run(run, path=None):
         figure = Figure(figsize=(12, 5.6 + 1.7 * rows), layout="constrained")
         top, bottom = figure.subfigures(2, 1, height_ratios=[5.6, max(1.7 * rows, 0.01)])
         axes = top.subplot_mosaic([["sizes", "sizes"], ["ns", "ss"]], height_ratios=[3.2, 2.4])
-        _plot_sizes(axes["sizes"], run, colours)
-        _plot_substrates(axes["ns"], run.ns, "Nonspecific substrates (inflow)")
-        _plot_substrates(axes["ss"], run.ss, "Specific substrates (produced)")
+        _plot_sizes(axes["sizes"], run, colours, size_scale)
+        _plot_substrates(axes["ns"], run.ns, "Nonspecific substrates (inflow)",
+                         concentration_scale)
+        _plot_substrates(axes["ss"], run.ss, "Specific substrates (produced)",
+                         concentration_scale)
         if rows:
             _plot_spectra(bottom, run, populations, colours, rows)
         if path is not None:
             figure.savefig(path, dpi=120)
     return figure
+
+
+def _check_path(path):
+    if path is not None and Path(path).suffix.lower() not in FORMATS:
+        raise ValueError(f"cannot save a plot as {str(path)!r}: use one of {', '.join(FORMATS)}")
 
 
 def _colours(count):
@@ -59,34 +75,61 @@ def _legend_outside(axes, entries):
                 ncol=1 if entries <= 12 else 2, fontsize="small", borderaxespad=0.0)
 
 
-def _plot_sizes(axes, run, colours):
-    for colour, name in zip(colours, run.sizes.columns):
-        axes.plot(run.sizes.index, run.sizes[name], color=colour, label=name, linewidth=1.3)
-    if _has_positive(run.sizes.to_numpy()):
+def population_labels(run):
+    """'P3 N1+I1': each population's name with its gene set."""
+    genes = dict(zip(run.populations["population"], run.populations["genes"]))
+    return [f"{name} {genes.get(k + 1, '')}".rstrip() for k, name in enumerate(run.sizes.columns)]
+
+
+def _set_scale(axes, scale, values, floor=None):
+    """A log scale needs a positive value to show; without one the axis stays linear. Sizes
+    below `floor` (a washed-out population's last values, 0 once extinct) are left below the
+    axis."""
+    if scale == "log" and _has_positive(values):
         axes.set_yscale("log")
-    event_iterations = sorted(set(run.events["iteration"])) if len(run.events) else []
-    for k, iteration in enumerate(event_iterations):
-        axes.axvline(iteration, color="0.45", linestyle=":", linewidth=0.8,
-                     alpha=0.8 if len(event_iterations) < 50 else 0.35,
-                     label=f"event ({len(run.events)})" if k == 0 else None, zorder=0)
-    axes.set_ylabel("population size (cells, phages)")
-    axes.set_xlabel("iteration")
+        finite = values[np.isfinite(values)]
+        if floor is not None and finite.min() < floor < finite.max():
+            axes.set_ylim(floor, finite.max() * 3)
+
+
+def _plot_sizes(axes, run, colours, scale):
+    for colour, name, label in zip(colours, run.sizes.columns, population_labels(run)):
+        axes.plot(run.sizes.index, run.sizes[name], color=colour, label=label, linewidth=1.3)
+    _set_scale(axes, scale, run.sizes.to_numpy(), _ONE_CELL)
+    lines = _plot_events(axes, run.events)
+    axes.set_ylabel("population size (cells)")
+    axes.set_xlabel(_ITERATIONS)
     count = run.sizes.shape[1]
+    last = int(run.sizes.index[-1]) if len(run.sizes) else 0
     axes.set_title(f"Population sizes: {count} population{'' if count == 1 else 's'}, "
-                   f"{max(len(run.sizes) - 1, 0)} iterations", loc="left")
+                   f"{last} iterations", loc="left")
     axes.grid(True, which="major", alpha=0.3)
-    _legend_outside(axes, run.sizes.shape[1] + bool(event_iterations))
+    _legend_outside(axes, run.sizes.shape[1] + lines)
 
 
-def _plot_substrates(axes, frame, title):
+def _plot_events(axes, events):
+    """A dotted line per applied event, one colour and legend entry per kind; the number of
+    lines drawn."""
+    applied = events[events["applied"].astype(bool)] if len(events) else events
+    if not len(applied):
+        return 0
+    kinds = applied["kind"].astype(object).where(applied["kind"].notna(), "event")
+    palette = colormaps["Dark2"]
+    for k, (kind, group) in enumerate(applied.groupby(kinds, sort=True)):
+        iterations = sorted(set(group["iteration"]))
+        for j, iteration in enumerate(iterations):
+            axes.axvline(iteration, color=palette(k % 8), linestyle=":", linewidth=0.9,
+                         alpha=0.85 if len(iterations) < 50 else 0.4, zorder=0,
+                         label=f"{kind.replace('_', ' ')} ({len(group)})" if j == 0 else None)
+    return kinds.nunique()
+
+
+def _plot_substrates(axes, frame, title, scale):
     for colour, name in zip(_colours(frame.shape[1]), frame.columns):
         axes.plot(frame.index, frame[name], color=colour, label=name, linewidth=1.3)
-    values = frame.to_numpy().ravel()
-    finite = values[np.isfinite(values)]
-    if finite.size and finite.min() > 0 and finite.max() / finite.min() > 1e3:
-        axes.set_yscale("log")
-    axes.set_ylabel("concentration")
-    axes.set_xlabel("iteration")
+    _set_scale(axes, scale, frame.to_numpy())
+    axes.set_ylabel("concentration (mmol/L)")
+    axes.set_xlabel(_ITERATIONS)
     axes.set_title(title, loc="left")
     axes.grid(True, alpha=0.3)
     if frame.shape[1]:
@@ -113,19 +156,21 @@ def _plot_spectra(figure, run, populations, colours, rows):
     grid = figure.subplots(rows, columns, sharex=True, squeeze=False)
     norm = _allele_norm(run.spectra["allele"].to_numpy())
     colour_map = colormaps["viridis"]
-    last = max(len(run.sizes) - 1, 1)
+    last = max(int(run.sizes.index[-1]) if len(run.sizes) else 0, 1)
+    empty_text = "no genes" if run.has_spectra else "no spectra recorded"
+    labels = population_labels(run)
     by_population = dict(tuple(run.spectra.groupby("population", sort=False)))
     for k, axes in enumerate(grid.flat):
         if k >= len(populations):
             axes.set_visible(False)
             continue
         name = populations[k]
-        _plot_population_spectra(axes, by_population.get(name), norm, colour_map)
-        axes.set_title(name, loc="left", color=_darker(colours[k]), fontweight="bold",
+        _plot_population_spectra(axes, by_population.get(name), norm, colour_map, empty_text)
+        axes.set_title(labels[k], loc="left", color=_darker(colours[k]), fontweight="bold",
                        fontsize="medium")
         axes.set_xlim(0, last)
         if k // columns == rows - 1 or k + columns >= len(populations):
-            axes.set_xlabel("iteration")
+            axes.set_xlabel(_ITERATIONS)
     mappable = ScalarMappable(norm=norm, cmap=colour_map)
     figure.colorbar(mappable, ax=grid.ravel().tolist(), label="allele value", shrink=0.9,
                     aspect=30)
@@ -133,7 +178,7 @@ def _plot_spectra(figure, run, populations, colours, rows):
                     x=0.01, ha="left", fontsize="medium")
 
 
-def _plot_population_spectra(axes, frame, norm, colour_map):
+def _plot_population_spectra(axes, frame, norm, colour_map, empty_text):
     """Gene j fills the band [j, j + 1] with its alleles' frequencies stacked, lowest value
     first; the first gene is the top band."""
     genes = list(dict.fromkeys(frame["gene"])) if frame is not None else []
@@ -153,7 +198,7 @@ def _plot_population_spectra(axes, frame, norm, colour_map):
     axes.set_yticks([j + 0.5 for j in range(len(genes))], list(reversed(genes)))
     axes.tick_params(axis="y", length=0)
     if not genes:
-        axes.text(0.5, 0.5, "no genes", transform=axes.transAxes, ha="center", va="center",
+        axes.text(0.5, 0.5, empty_text, transform=axes.transAxes, ha="center", va="center",
                   color="0.5")
 
 
@@ -162,25 +207,80 @@ def _has_positive(values):
     return bool(finite.size) and bool((finite > 0).any())
 
 
-def plot_heatmap(grid, x, y, value, path=None):
-    """A heatmap of `grid` (rows: values of `y`, columns: values of `x`), each cell labelled."""
-    if path is not None and Path(path).suffix.lower() not in FORMATS:
-        raise ValueError(f"cannot save a plot as {str(path)!r}: use one of {', '.join(FORMATS)}")
+def plot_heatmap(grid, x, y, value, aggregation, log=False, path=None):
+    """A heatmap of `grid` (rows: values of `y`, columns: values of `x`), each cell labelled;
+    cells of value 0 are marked extinct, cells without a value "no run"."""
+    _check_path(path)
+    values = grid.to_numpy(dtype=float)
+    positive = values[np.isfinite(values) & (values > 0)]
+    norm = (mcolors.LogNorm(positive.min(), max(positive.max(), positive.min() * 1.0001))
+            if log and positive.size else None)
+    shown = np.where(values > 0, values, np.nan) if log else values
     with matplotlib.rc_context({"font.size": _FONT_SIZE}):
         figure = Figure(figsize=(1.6 + 1.1 * max(len(grid.columns), 2),
                                  1.4 + 0.7 * max(len(grid.index), 2)), layout="constrained")
         axes = figure.subplots()
-        image = axes.imshow(grid.to_numpy(dtype=float), cmap="viridis", aspect="auto")
+        colour_map = colormaps["viridis"].with_extremes(bad="0.85")
+        image = axes.imshow(shown, cmap=colour_map, norm=norm, aspect="auto")
         axes.set_xticks(range(len(grid.columns)), [str(c) for c in grid.columns])
         axes.set_yticks(range(len(grid.index)), [str(r) for r in grid.index])
         axes.set_xlabel(x)
         axes.set_ylabel(y)
-        axes.set_title(f"{value} (mean over seeds)")
+        axes.set_title(f"{value} ({aggregation})")
         for row, column in np.ndindex(grid.shape):
-            cell = grid.iat[row, column]
-            if not np.isnan(cell):
-                axes.text(column, row, f"{cell:.3g}", ha="center", va="center", color="white")
-        figure.colorbar(image, ax=axes, label=value)
+            axes.text(column, row, _cell_text(values[row, column]), ha="center", va="center",
+                      color="white" if values[row, column] > 0 else "0.2")
+        figure.colorbar(image, ax=axes, label=value + (" (log scale)" if norm else ""))
+        if path is not None:
+            figure.savefig(path, dpi=120)
+    return figure
+
+
+def _cell_text(value):
+    if np.isnan(value):
+        return "no run"
+    if value == 0:
+        return "0\nextinct"
+    return f"{value:.3g}"
+
+
+def plot_trajectories(table, keys, by, path=None, size_scale="log"):
+    """One panel per variant: every run's populations as thin lines, coloured by `by`."""
+    _check_path(path)
+    variants = list(dict.fromkeys(table["variant"]))
+    groups = sorted(set(table[by].astype(str)))
+    palette = _colours(len(groups))
+    colour_of = dict(zip(groups, palette))
+    columns = min(max(len(variants), 1), 3)
+    rows = max(math.ceil(len(variants) / columns), 1)
+    with matplotlib.rc_context({"font.size": _FONT_SIZE}):
+        figure = Figure(figsize=(4.2 * columns + 2.2, 3.0 * rows), layout="constrained")
+        grid = figure.subplots(rows, columns, sharex=True, sharey=True, squeeze=False)
+        for axes, variant in zip(grid.flat, variants):
+            part = table[table["variant"] == variant]
+            for (seed, population), line in part.groupby(["seed", "population"], sort=False):
+                group = str(line[by].iloc[0])
+                axes.plot(line["iteration"], line["size"], color=colour_of[group],
+                          linewidth=0.7, alpha=0.75)
+            condition = ", ".join(f"{k}={part[k].iloc[0]}" for k in keys)
+            axes.set_title(f"variant {variant}" + (f": {condition}" if condition else ""),
+                           loc="left", fontsize="medium")
+            axes.grid(True, alpha=0.3)
+        # The panels share their scale.
+        _set_scale(grid[0, 0], size_scale, table["size"].to_numpy(dtype=float), _ONE_CELL)
+        for axes in grid.flat[len(variants):]:
+            axes.set_visible(False)
+        for axes in grid[-1]:
+            axes.set_xlabel(_ITERATIONS)
+        for axes in grid[:, 0]:
+            axes.set_ylabel("population size (cells)")
+        handles = [matplotlib.lines.Line2D([], [], color=colour_of[g], linewidth=1.5)
+                   for g in groups]
+        grid[0, -1].legend(handles, [g or "(unknown)" for g in groups], title=by,
+                           loc="upper left", bbox_to_anchor=(1.02, 1.0), frameon=False,
+                           fontsize="small")
+        figure.suptitle("Population sizes of every seed", x=0.01, ha="left",
+                        fontsize="medium")
         if path is not None:
             figure.savefig(path, dpi=120)
     return figure

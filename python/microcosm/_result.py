@@ -1,47 +1,103 @@
 """The Run: what a run recorded, as tables."""
 
-from dataclasses import dataclass
-from pathlib import Path
-from typing import Optional
-
-import pandas as pd
+import shutil
+import weakref
 
 
-@dataclass
 class Run:
-    """The record of one run.
+    """The record of one run. Tables are read when first used and kept.
 
-    sizes: population sizes, one row per recorded time point (index ``iteration``, 0 for the
-        state after the declarations), columns P1, P2, ... in population order; NaN before a
-        population exists.
-    ns, ss: the vessel's nonspecific (NS1, ...) and specific (SS1, ...) concentrations per time
-        point.
-    events: columns ``iteration`` and ``text``.
+    sizes: population sizes, one row per recorded time point, indexed by the true ``iteration``
+        (0 for the state after the declarations; with ``--every 10``: 0, 10, 20, ... and the
+        last one), columns P1, P2, ... in population order; NaN before a population exists.
+    ns, ss: the vessel's nonspecific (NS1, ...) and specific (SS1, ...) concentrations (mmol/L)
+        per time point, on the same index.
+    populations: one row per population: ``population`` (1 for P1), ``kind`` (cell, infected,
+        phage), ``genes`` (N1+P1), ``origin``, ``parents``, ``created``, ``extinct`` (first
+        iteration below the minimal size, <NA> if never) and ``final_size``. ``codes`` is the
+        same table.
+    events: one row per genetic event: ``iteration``, ``kind``, ``trigger`` (script, random),
+        ``population``, ``gene``, ``from``, ``to``, ``share``, ``new_population``, ``applied``
+        (bool) and ``reason`` (why it was refused).
+    event_texts: the lines of events.txt: ``iteration`` and ``text``.
     spectra: one row per allele: ``iteration``, ``population`` (P1, ...), ``gene`` (N1, S2,
         P1, I1, V1: kind and number from 1), ``allele`` (its value), ``frequency`` (its share).
-    codes: the population codes (popCodes.txt). log: the text of log.txt.
-    seed: the seed of the random generator, or None when unknown.
-    workdir: the folder that holds the run's result files.
+    code_text: the text of popCodes.txt. log: the text of log.txt. warnings: the run's problem
+        lines. seed: the seed of the random generator, or None when unknown. manifest: run.json
+        as a dict, or None. workdir: the folder that holds the run's result files.
+
+    A run in a temporary folder (run() without workdir) removes it when closed (``with`` or
+    close()) or collected, unless kept; its tables stay usable after close().
     """
 
-    sizes: pd.DataFrame
-    ns: pd.DataFrame
-    ss: pd.DataFrame
-    events: pd.DataFrame
-    spectra: pd.DataFrame
-    codes: str
-    log: str
-    seed: Optional[int]
-    workdir: Path
+    def __init__(self, workdir, loaders, *, log, seed, warnings=(), manifest=None,
+                 temporary=False):
+        self.workdir = workdir
+        self.log = log
+        self.seed = seed
+        self.warnings = list(warnings)
+        self.manifest = manifest
+        self._loaders = dict(loaders)
+        self._tables = {}
+        self._remover = (weakref.finalize(self, shutil.rmtree, str(workdir), ignore_errors=True)
+                         if temporary else None)
 
-    def plot(self, path=None):
-        """Draws sizes, concentrations and allele spectra; saves to `path` (.png, .svg, .pdf)."""
+    def _table(self, name):
+        if name not in self._tables:
+            self._tables[name] = self._loaders[name]()
+        return self._tables[name]
+
+    sizes = property(lambda self: self._table("sizes"))
+    ns = property(lambda self: self._table("ns"))
+    ss = property(lambda self: self._table("ss"))
+    populations = property(lambda self: self._table("populations"))
+    codes = populations
+    events = property(lambda self: self._table("events"))
+    event_texts = property(lambda self: self._table("event_texts"))
+    spectra = property(lambda self: self._table("spectra"))
+    code_text = property(lambda self: self._table("code_text"))
+
+    @property
+    def has_spectra(self):
+        """Whether the run recorded allele spectra (not with --no-spectra)."""
+        return self._table("has_spectra")
+
+    @property
+    def temporary(self):
+        """Whether the folder is removed when the run is closed or collected."""
+        return self._remover is not None and self._remover.alive
+
+    def keep(self):
+        """Keeps a temporary folder after close() and collection."""
+        if self._remover is not None:
+            self._remover.detach()
+        self._remover = None
+        return self
+
+    def close(self):
+        """Reads every table that is not read yet, then removes a temporary folder."""
+        for name in self._loaders:
+            self._table(name)
+        if self._remover is not None:
+            self._remover()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    def plot(self, path=None, **options):
+        """Draws sizes, concentrations and allele spectra; saves to `path` (.png, .svg, .pdf).
+        Options: size_scale ("log" or "linear", default log), concentration_scale ("linear" or
+        "log", default linear)."""
         from ._plot import plot_run
 
-        return plot_run(self, path)
+        return plot_run(self, path, **options)
 
     def __repr__(self):
         populations = self.sizes.shape[1]
-        iterations = max(len(self.sizes) - 1, 0)
-        return (f"<microcosm.Run: {iterations} iterations, {populations} populations, "
+        last = int(self.sizes.index[-1]) if len(self.sizes) else 0
+        return (f"<microcosm.Run: {last} iterations, {populations} populations, "
                 f"{len(self.events)} events, seed {self.seed}, in {self.workdir}>")
+

@@ -1,5 +1,11 @@
-"""The tables of a run, built alike from the library's record and from result files."""
+"""The tables of a run, built alike from the library's record and from result files.
 
+Readers of result files refuse what they cannot read with a ValueError that names the file and
+the line.
+"""
+
+import io
+import json
 import re
 
 import numpy as np
@@ -8,6 +14,20 @@ import pandas as pd
 GENE_LETTERS = ("N", "S", "P", "I", "V")
 _EVENT = re.compile(r"^Iter (-?\d+):\t(.*)$", re.DOTALL)
 _SEED = re.compile(r"^Random seed: (\d+)$", re.MULTILINE)
+# Up to 18 digits: every such number fits in an int64.
+_INTEGER = r"-?\d{1,18}"
+
+POPULATION_COLUMNS = ["population", "kind", "genes", "origin", "parents", "created", "extinct",
+                      "final_size"]
+EVENT_COLUMNS = ["iteration", "kind", "trigger", "population", "gene", "from", "to", "share",
+                 "new_population", "applied", "reason"]
+EVENT_TEXT_COLUMNS = ["iteration", "text"]
+SPECTRA_COLUMNS = ["iteration", "population", "gene", "allele", "frequency"]
+
+
+def bad_line(file, line, what):
+    """The error of a result file that cannot be read."""
+    return ValueError(f"{file} line {line}: {what}")
 
 
 def population_label(index):
@@ -30,25 +50,75 @@ def series_frame(rows, prefix):
     values = np.full((len(rows), width), np.nan)
     for i, row in enumerate(rows):
         values[i, : len(row)] = row
-    frame = pd.DataFrame(values, columns=[f"{prefix}{k + 1}" for k in range(width)])
+    return labelled_frame(values, prefix)
+
+
+def labelled_frame(values, prefix, iterations=None):
+    frame = pd.DataFrame(values, columns=[f"{prefix}{k + 1}" for k in range(values.shape[1])])
+    if iterations is not None:
+        frame.index = pd.Index(np.asarray(iterations, dtype="int64"))
     frame.index.name = "iteration"
     return frame
 
 
-def events_frame(lines):
+def number_rows(text, file):
+    """Tab-separated numbers, one row per line, as a float matrix padded with NaN (a line may
+    end with a tab, and may be empty: a time point without populations). Read by pandas' own
+    parser; a field that is not a number is named with its line."""
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    if not lines:
+        return np.empty((0, 0))
+    width = max(line.count("\t") for line in lines) + 1
+    try:
+        values = pd.read_csv(io.StringIO(text), sep="\t", header=None, names=range(width),
+                             dtype="float64", skip_blank_lines=False, engine="c",
+                             na_filter=True).to_numpy()
+    except (ValueError, pd.errors.ParserError):
+        _name_bad_number(lines, file)
+        raise ValueError(f"{file}: not a table of numbers")
+    return _trimmed(values)
+
+
+def _trimmed(values):
+    """Without the trailing columns that no row fills (a trailing tab on every line)."""
+    filled = np.flatnonzero(~np.isnan(values).all(axis=0))
+    return values[:, : filled[-1] + 1] if filled.size else values[:, :0]
+
+
+def _name_bad_number(lines, file):
+    for number, line in enumerate(lines, start=1):
+        for field in line.split("\t"):
+            if field.strip():
+                parse_number(field, file, number)
+
+
+def parse_number(text, file, line):
+    try:
+        return float(text)
+    except ValueError:
+        raise bad_line(file, line, f"{text!r} is not a number") from None
+
+
+def parse_iteration(text, file, line):
+    """An iteration number; past int64 it is unreadable, not wrapped."""
+    if re.fullmatch(_INTEGER, text) is None:
+        raise bad_line(file, line, f"{text!r} is not an iteration number")
+    return int(text)
+
+
+def event_text_frame(lines, file="events.txt"):
     """Event lines "Iter <n>:<TAB><text>" as columns iteration and text."""
     iterations, texts = [], []
-    for line in lines:
+    for number, line in enumerate(lines, start=1):
         match = _EVENT.match(line)
         if match is None:
-            raise ValueError(f"not an event line: {line!r}")
-        iterations.append(int(match.group(1)))
+            raise bad_line(file, number, f"not an event line: {line[:80]!r}")
+        iterations.append(parse_iteration(match.group(1), file, number))
         texts.append(match.group(2))
     return pd.DataFrame({"iteration": pd.Series(iterations, dtype="int64"),
                          "text": pd.Series(texts, dtype="object")})
-
-
-SPECTRA_COLUMNS = ["iteration", "population", "gene", "allele", "frequency"]
 
 
 def labelled(keys, label):
@@ -58,14 +128,18 @@ def labelled(keys, label):
         return np.array([], dtype=object)
     distinct, positions = np.unique(keys, return_inverse=True, axis=0)
     names = np.array([label(*np.atleast_1d(key).tolist()) for key in distinct], dtype=object)
-    return names[positions]
+    return names[positions.reshape(-1)]
 
 
 def spectra_frame(iterations, populations, genes, alleles, frequencies):
     """The long table of allele frequencies; populations by number from 0, genes as labels."""
+    populations = np.asarray(populations, dtype="int64")
+    # Populations are few small numbers: their names are looked up, not sorted out.
+    names = np.array([population_label(k) for k in range(populations.max(initial=-1) + 1)],
+                     dtype=object)
     return pd.DataFrame({
         "iteration": np.asarray(iterations, dtype="int64"),
-        "population": labelled(populations, population_label),
+        "population": names[populations],
         "gene": np.asarray(genes, dtype=object),
         "allele": np.asarray(alleles, dtype="float64"),
         "frequency": np.asarray(frequencies, dtype="float64"),
@@ -76,3 +150,180 @@ def seed_in_log(log):
     """The seed log.txt names, or None."""
     match = _SEED.search(log)
     return int(match.group(1)) if match else None
+
+
+# CSV tables: every field is read as text by pandas, then each column is converted; a field that
+# does not convert is named with its line (the header is line 1).
+
+def csv_text_frame(path, columns):
+    """The CSV file as text columns; its header must name `columns` in order (if given)."""
+    try:
+        frame = pd.read_csv(path, dtype=str, keep_default_na=False, na_filter=False)
+    except pd.errors.EmptyDataError:
+        raise bad_line(path.name, 1, "no header line") from None
+    except (pd.errors.ParserError, UnicodeDecodeError, ValueError) as error:
+        raise ValueError(f"{path.name}: {_first_line(error)}") from None
+    if columns is not None and list(frame.columns) != columns:
+        raise bad_line(path.name, 1, f"the header names {', '.join(map(str, frame.columns))}; "
+                                     f"expected {', '.join(columns)}")
+    return frame
+
+
+def _first_line(error):
+    return str(error).strip().split("\n")[0]
+
+
+def _first_bad(frame, good, file, column, what):
+    row = int(np.flatnonzero(~np.asarray(good))[0])
+    text = frame[column].iloc[row]
+    return bad_line(file, row + 2, f"{column} {text!r} is not {what}")
+
+
+def integer_column(frame, column, file, optional=False):
+    """Integers (Int64 with <NA> for "" when optional, else int64)."""
+    text = frame[column]
+    empty = text == ""
+    good = text.str.fullmatch(_INTEGER) | (empty if optional else False)
+    if not good.all():
+        raise _first_bad(frame, good, file, column, "an integer" + (" or empty" if optional else ""))
+    if not optional:
+        return text.astype("int64")
+    return pd.array([None if e else int(t) for t, e in zip(text, empty)], dtype="Int64")
+
+
+def float_column(frame, column, file):
+    """Numbers; "" is NaN."""
+    text = frame[column]
+    numbers = pd.to_numeric(text.where(text != "", "nan").str.replace("-nan", "nan"),
+                            errors="coerce")
+    good = numbers.notna() | text.str.lower().isin(["", "nan", "-nan"])
+    if not good.all():
+        raise _first_bad(frame, good, file, column, "a number")
+    return numbers.astype("float64")
+
+
+def choice_column(frame, column, file, choices):
+    text = frame[column]
+    good = text.isin(choices)
+    if not good.all():
+        raise _first_bad(frame, good, file, column, f"one of {', '.join(choices)}")
+    return text
+
+
+def populations_csv(path):
+    """populations.csv as the populations table."""
+    return populations_frame(csv_text_frame(path, POPULATION_COLUMNS), path.name)
+
+
+def populations_frame(text, file):
+    """The populations table of the text columns of `file`."""
+    if list(text.columns) != POPULATION_COLUMNS:
+        raise bad_line(file, 1, f"the columns are {', '.join(map(str, text.columns))}; "
+                                f"expected {', '.join(POPULATION_COLUMNS)}")
+    return pd.DataFrame({
+        "population": integer_column(text, "population", file),
+        "kind": pd.Categorical(choice_column(text, "kind", file, ["cell", "infected", "phage"]),
+                               categories=["cell", "infected", "phage"]),
+        "genes": text["genes"],
+        "origin": text["origin"],
+        "parents": text["parents"],
+        "created": integer_column(text, "created", file),
+        "extinct": integer_column(text, "extinct", file, optional=True),
+        "final_size": float_column(text, "final_size", file),
+    }, columns=POPULATION_COLUMNS)
+
+
+def events_csv(path):
+    """events.csv as the events table."""
+    file = path.name
+    text = csv_text_frame(path, EVENT_COLUMNS)
+    applied = choice_column(text, "applied", file, ["yes", "no"])
+    return pd.DataFrame({
+        "iteration": integer_column(text, "iteration", file),
+        "kind": text["kind"].astype("category"),
+        "trigger": pd.Categorical(choice_column(text, "trigger", file, ["script", "random"]),
+                                  categories=["script", "random"]),
+        "population": integer_column(text, "population", file, optional=True),
+        "gene": text["gene"],
+        "from": float_column(text, "from", file),
+        "to": float_column(text, "to", file),
+        "share": float_column(text, "share", file),
+        "new_population": integer_column(text, "new_population", file, optional=True),
+        "applied": applied == "yes",
+        "reason": text["reason"],
+    }, columns=EVENT_COLUMNS)
+
+
+def read_manifest(path):
+    """run.json as a dict, its "recorded" and "files" entries checked."""
+    try:
+        manifest = json.loads(path.read_text())
+    except UnicodeDecodeError:
+        raise ValueError(f"{path.name}: not UTF-8 text") from None
+    except json.JSONDecodeError as error:
+        raise bad_line(path.name, error.lineno, error.msg) from None
+    if not isinstance(manifest, dict):
+        raise bad_line(path.name, 1, "not a JSON object")
+    recorded = manifest.get("recorded")
+    if recorded is not None:
+        if not isinstance(recorded, dict) or not all(
+                _is_count(recorded.get(key)) for key in ("every", "first", "last")) or \
+                recorded["every"] < 1:
+            raise ValueError(f"{path.name}: \"recorded\" needs the counts every (1 or more), "
+                             "first and last")
+    files = manifest.get("files")
+    if files is not None and not (isinstance(files, list) and
+                                  all(isinstance(name, str) for name in files)):
+        raise ValueError(f"{path.name}: \"files\" is not a list of file names")
+    return manifest
+
+
+def _is_count(value):
+    return isinstance(value, int) and not isinstance(value, bool) and 0 <= value < 2**63
+
+
+def recorded_iterations(manifest, rows):
+    """The true iteration of each of `rows` recorded time points: every `every`-th iteration
+    from `first`, and the last one of the run."""
+    every, first, last = manifest["every"], manifest["first"], manifest["last"]
+    iterations = list(range(first, last + 1, every))
+    if not iterations or iterations[-1] != last:
+        iterations.append(last)
+    if len(iterations) != rows:
+        # A run still going (or stopped by force) holds fewer lines than its manifest says.
+        return [first + every * k for k in range(rows)]
+    return iterations
+
+
+def fallback_populations(sizes, genes, created):
+    """The populations table of a run without populations.csv: number, genes (from the first
+    gene map of each population), iteration created and final size; the rest unknown."""
+    count = sizes.shape[1]
+    final = sizes.iloc[-1].to_numpy() if len(sizes) else np.full(count, np.nan)
+    missing = pd.array([None] * count, dtype="Int64")
+    return pd.DataFrame({
+        "population": np.arange(1, count + 1, dtype="int64"),
+        "kind": pd.Categorical([None] * count, categories=["cell", "infected", "phage"]),
+        "genes": [genes.get(k, "") for k in range(count)],
+        "origin": [""] * count,
+        "parents": [""] * count,
+        "created": np.array([created.get(k, 0) for k in range(count)], dtype="int64"),
+        "extinct": missing,
+        "final_size": np.asarray(final, dtype="float64"),
+    }, columns=POPULATION_COLUMNS)
+
+
+def events_of_texts(texts):
+    """The events table of a run without events.csv: the iterations of events.txt, the rest
+    unknown (the texts stay in event_texts)."""
+    count = len(texts)
+    text = pd.Series([""] * count, dtype=object)
+    missing = pd.array([None] * count, dtype="Int64")
+    return pd.DataFrame({
+        "iteration": texts["iteration"].to_numpy(dtype="int64"),
+        "kind": pd.Categorical([None] * count), "trigger": pd.Categorical(
+            [None] * count, categories=["script", "random"]),
+        "population": missing, "gene": text, "from": np.full(count, np.nan),
+        "to": np.full(count, np.nan), "share": np.full(count, np.nan),
+        "new_population": missing, "applied": np.ones(count, dtype=bool), "reason": text,
+    }, columns=EVENT_COLUMNS)

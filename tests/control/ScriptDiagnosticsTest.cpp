@@ -1,5 +1,6 @@
 // Input that used to be misread or ignored in silence: each case leaves one clear line in
 // log.txt naming the script line, and the run does what the line's refusal implies.
+#include <algorithm>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -57,7 +58,16 @@ TEST_P(Diagnostic, LeavesOneLineNamingTheScriptLine) {
   EXPECT_EQ(text.find(c.expected + "\n", at + 1), std::string::npos) << "said twice:\n" << text;
   EXPECT_EQ(processor->getPopulationSet().size(), c.populations);
   EXPECT_EQ(processor->getIteration(), c.iterations);
-  EXPECT_GT(processor->getReport().warnings, 0u);
+  const RunReport& report = processor->getReport();
+  EXPECT_GT(report.warnings, 0u);
+  // The report keeps the text of every problem line it counted.
+  EXPECT_EQ(report.problems.size(), report.warnings);
+  EXPECT_TRUE(std::any_of(report.problems.begin(), report.problems.end(),
+                          [&c](const std::string& line) {
+                            return line.size() >= c.expected.size() &&
+                                   line.compare(line.size() - c.expected.size(),
+                                                c.expected.size(), c.expected) == 0;
+                          }));
   EXPECT_EQ(Settings::PENALTY_K, 1);
   EXPECT_EQ(Settings::PENALTY_MAX_GENES, 1);
 }

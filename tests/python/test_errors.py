@@ -94,12 +94,8 @@ def test_missing_script_and_unusable_workdir(tmp_path):
         microcosm.load(tmp_path)
 
 
-def test_the_default_workdir_is_a_new_kept_folder():
-    first, second = microcosm.run(SCRIPT), microcosm.run(SCRIPT)
-    try:
+def test_the_default_workdir_is_a_new_folder_for_each_run():
+    with microcosm.run(SCRIPT) as first, microcosm.run(SCRIPT) as second:
         assert first.workdir != second.workdir
         assert (first.workdir / "popSize.txt").is_file()
         assert first.workdir.name.startswith("microcosm-run-")
-    finally:
-        shutil.rmtree(first.workdir)
-        shutil.rmtree(second.workdir)

@@ -90,7 +90,7 @@ def test_stochastic_evolution_repeats_with_its_seed(runs, tmp_path):
     again = microcosm.run(GUIDE / "stochastic_evolution.txt", workdir=tmp_path)
     assert result.seed == again.seed == 2026
     assert result.sizes.equals(again.sizes) and result.events.equals(again.events)
-    assert result.events["text"].str.startswith("Mutation").any()
+    assert result.event_texts["text"].str.startswith("Mutation").any()
 
 
 def _break_even(allele, flow=0.1):

@@ -47,8 +47,8 @@ def test_the_tables_hold_the_runners_values_at_full_precision(pair):
         assert _tokens(line) == expected
     assert not result.spectra.empty
     assert (result.workdir / "events.txt").read_text() == "".join(
-        f"Iter {i}:\t{text}\n" for i, text in result.events.itertuples(index=False))
-    assert result.codes == (runner_folder / "popCodes.txt").read_text()
+        f"Iter {i}:\t{text}\n" for i, text in result.event_texts.itertuples(index=False))
+    assert result.code_text == (runner_folder / "popCodes.txt").read_text()
 
 
 def test_the_spectra_hold_every_allele_of_the_spectra_files(pair):
@@ -72,7 +72,8 @@ def test_load_of_the_runners_folder_equals_run(pair):
     pd.testing.assert_frame_equal(
         loaded.spectra.sort_values(key, kind="stable").reset_index(drop=True),
         result.spectra.sort_values(key, kind="stable").reset_index(drop=True), rtol=5e-6)
-    assert (loaded.codes, loaded.log, loaded.seed) == (result.codes, result.log, result.seed)
+    assert (loaded.code_text, loaded.log, loaded.seed) == (result.code_text, result.log,
+                                                           result.seed)
 
 
 def test_tables_are_named_and_numbered_as_documented(pair):
@@ -106,7 +107,7 @@ def test_a_late_population_is_nan_before_it_appears(tmp_path):
     assert result.sizes["P2"].iloc[:4].isna().all() and result.sizes["P2"].iloc[4:].notna().all()
     assert set(result.spectra.loc[result.spectra.population == "P2", "iteration"]) == {4, 5}
     assert list(result.spectra.loc[result.spectra.population == "P2", "gene"].unique()) == ["V1"]
-    assert result.events["text"].str.contains("Virus 0 of size").any()
+    assert result.event_texts["text"].str.contains("Virus 0 of size").any()
     assert np.isfinite(result.sizes["P1"]).all()
 
 

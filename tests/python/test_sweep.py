@@ -25,7 +25,9 @@ def sweep_folder(tmp_path_factory):
 def test_summary_has_a_row_per_run_in_order(sweep_folder):
     summary = microcosm.load_sweep(sweep_folder).summary
     assert list(summary["variant"]) == [1, 1, 2, 2, 3, 3, 4, 4]
-    assert list(summary["seed"]) == ["1", "2"] * 4
+    assert list(summary["seed"]) == [1, 2] * 4
+    assert summary["seed"].dtype == "Int64" and summary["iterations"].dtype == "Int64"
+    assert summary["final_P1"].dtype == "float64" and summary["status"].dtype == "category"
     assert list(summary["FLOW"]) == [0.1, 0.1, 0.1, 0.1, 0.2, 0.2, 0.2, 0.2]
     assert list(summary["COMSUB"]) == [5, 5, 10, 10, 5, 5, 10, 10]
     assert (summary["status"] == "ok").all()
@@ -34,7 +36,7 @@ def test_summary_has_a_row_per_run_in_order(sweep_folder):
 def test_each_run_is_read_on_demand_and_agrees_with_its_row(sweep_folder):
     sweep = microcosm.load_sweep(sweep_folder)
     for row in sweep.summary.itertuples():
-        run = sweep.run(row.variant, int(row.seed))
+        run = sweep.run(row.variant, row.seed)
         assert len(run.sizes) == row.iterations + 1
         assert run.sizes["P1"].iloc[-1] == pytest.approx(row.final_P1, rel=1e-5)
     with pytest.raises(KeyError, match="no run '9-1'"):
@@ -43,7 +45,7 @@ def test_each_run_is_read_on_demand_and_agrees_with_its_row(sweep_folder):
 
 def test_heatmap_of_two_varied_keys(sweep_folder, tmp_path):
     sweep = microcosm.load_sweep(sweep_folder)
-    figure = sweep.heatmap("FLOW", "COMSUB", path=tmp_path / "heat.png")
+    figure = sweep.heatmap("FLOW", "COMSUB", path=tmp_path / "heat.png", log=True)
     assert (tmp_path / "heat.png").stat().st_size > 0
     image = figure.axes[0].images[0].get_array()
     assert image.shape == (2, 2)
@@ -56,3 +58,74 @@ def test_heatmap_of_two_varied_keys(sweep_folder, tmp_path):
 def test_a_folder_without_summary_is_refused(tmp_path):
     with pytest.raises(FileNotFoundError, match="holds no summary.csv"):
         microcosm.load_sweep(tmp_path)
+
+
+def test_populations_and_trajectories_span_every_run(sweep_folder, tmp_path):
+    sweep = microcosm.load_sweep(sweep_folder)
+    populations = sweep.populations
+    assert list(populations.columns[:4]) == ["variant", "seed", "FLOW", "COMSUB"]
+    assert len(populations) == 8 and (populations["genes"] == "N1").all()
+    trajectories = sweep.trajectories(where={"COMSUB": 10})
+    assert set(trajectories["variant"]) == {2, 4}
+    assert list(trajectories.columns[-4:]) == ["iteration", "population", "genes", "size"]
+    assert len(trajectories) == 4 * 201
+    figure = sweep.plot_trajectories(where={"COMSUB": 10}, path=tmp_path / "lines.png")
+    panels = [a for a in figure.axes if a.get_visible()]
+    assert [a.get_title(loc="left") for a in panels] == ["variant 2: FLOW=0.1, COMSUB=10",
+                                                         "variant 4: FLOW=0.2, COMSUB=10"]
+    assert all(len(a.get_lines()) == 2 for a in panels)  # a line per seed
+    assert [t.get_text() for t in panels[-1].get_legend().get_texts()] == ["N1"]
+
+
+def _summary(folder, rows):
+    header = "variant,seed,FLOW,COMSUB,SIZE,status,iterations,final_P1,seconds,error\r\n"
+    (folder / "summary.csv").write_text(header + "".join(r + "\r\n" for r in rows))
+    return microcosm.load_sweep(folder)
+
+
+def test_a_third_varied_key_needs_where_or_agg(tmp_path):
+    rows = [f"{v},{s},{f},10,{size},ok,10,{v * 10 + s},0.1," for v, (f, size) in
+            enumerate([(0.1, 1), (0.1, 2), (0.2, 1), (0.2, 2)], start=1) for s in (1, 2)]
+    sweep = _summary(tmp_path, rows)
+    with pytest.raises(ValueError, match="also varies SIZE: fix it with where"):
+        sweep.heatmap("FLOW", "COMSUB")
+    fixed = sweep.heatmap("FLOW", "COMSUB", where={"SIZE": 2}).axes[0].images[0].get_array()
+    assert fixed.tolist() == [[21.5, 41.5]]  # mean of seeds 1 and 2 of variants 2 and 4
+    largest = sweep.heatmap("FLOW", "COMSUB", agg="max").axes[0]
+    assert largest.images[0].get_array().tolist() == [[22, 42]]
+    assert largest.get_title() == "final_P1 (max over seeds, SIZE)"
+    with pytest.raises(ValueError, match="agg must be one of"):
+        sweep.heatmap("FLOW", "COMSUB", agg="sum")
+    with pytest.raises(ValueError, match="'VOLUME' is not a varied key"):
+        sweep.heatmap("FLOW", "COMSUB", where={"VOLUME": 1})
+
+
+def test_extinct_and_failed_cells_are_marked(tmp_path):
+    sweep = _summary(tmp_path, ["1,1,0.1,5,1,ok,10,0,0.1,", "2,1,0.2,5,1,failed,3,,0.1,boom",
+                                "3,1,0.1,10,1,ok,10,5e10,0.1,", "4,1,0.2,10,1,ok,10,1e9,0.1,"])
+    axes = sweep.heatmap("FLOW", "COMSUB", log=True).axes[0]
+    assert [t.get_text() for t in axes.texts] == ["0\nextinct", "no run", "5e+10", "1e+09"]
+    assert type(axes.images[0].norm).__name__ == "LogNorm"
+
+
+def test_run_finds_a_script_seed_run_by_the_seed_the_summary_shows(tmp_path):
+    sweep = _summary(tmp_path, ["1,7,0.1,5,1,ok,2,3,0.1,"])
+    (tmp_path / "1-script").mkdir()
+    (tmp_path / "1-script" / "popSize.txt").write_text("1\n2\n3\n")
+    assert sweep.run(1, 7).sizes["P1"].tolist() == [1.0, 2.0, 3.0]
+    assert sweep.run(1).sizes.equals(sweep.run(1, 7).sizes)
+
+
+def test_the_sweeps_populations_file_is_read_with_the_varied_keys(tmp_path):
+    sweep = _summary(tmp_path, ["1,1,0.1,5,1,ok,10,3,0.1,", "2,1,0.2,5,1,ok,10,0,0.1,"])
+    (tmp_path / "populations.csv").write_text(
+        "variant,seed,population,kind,genes,origin,parents,created,extinct,final_size\n"
+        "1,1,1,cell,N1+P1,declared,,0,,3\n2,1,1,cell,N1+P1,declared,,0,4,0\n"
+        "2,1,2,cell,N1,gene loss,1,3,,5\n")
+    populations = sweep.populations
+    assert populations.groupby("genes")["final_size"].sum().to_dict() == {"N1": 5.0,
+                                                                          "N1+P1": 3.0}
+    assert populations["FLOW"].tolist() == [0.1, 0.2, 0.2]
+    (tmp_path / "populations.csv").write_text("variant,seed,population\nx,1,1\n")
+    with pytest.raises(ValueError, match="populations.csv line 2: variant 'x'"):
+        microcosm.load_sweep(tmp_path).populations

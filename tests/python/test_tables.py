@@ -1,0 +1,146 @@
+"""load() on hand-written result folders: populations and events tables, true iterations, only
+the run's own files, lazy spectra, and readers that name the file and line they cannot read."""
+
+import json
+import subprocess
+import sys
+
+import pandas as pd
+import pytest
+
+import microcosm
+from conftest import EXAMPLES
+
+POPULATIONS_CSV = (
+    "population,kind,genes,origin,parents,created,extinct,final_size\n"
+    "1,cell,N1+P1,declared,,0,,5.5e+11\n"
+    "2,cell,N1+S1,declared,,0,20,0\n"
+    "3,cell,N1+P1+S1,transfer,2+1,10,,1e+06\n")
+EVENTS_CSV = (
+    "iteration,kind,trigger,population,gene,from,to,share,new_population,applied,reason\n"
+    "10,transfer,random,2,P1,,,0.01,3,yes,\n"
+    "20,mutation,script,1,N1,1,2,0.5,,no,\"no allele 1, so nothing changed\"\n")
+SPECTRUM = "Polymorph:\t# N0\t(1, 1)\t# PS0\t(1, 1)"
+
+
+def _folder(path, files):
+    path.mkdir(parents=True, exist_ok=True)
+    for name, text in files.items():
+        (path / name).write_text(text)
+    return path
+
+
+def _recorded_run(path, every=10, last=25, extra=None):
+    """A run of `last` iterations recorded every `every`, with its run.json."""
+    iterations = list(range(0, last + 1, every)) + ([last] if last % every else [])
+    sizes = "".join(f"{1e6 + i:g}\t{2e6:g}\t{1e5 if i >= 10 else float('nan'):g}\t\n"
+                    for i in iterations)
+    substrates = "".join(f"NS\t{10 - i / 10:g}\tSS\t0\t\n" for i in iterations[1:])
+    spectra = "P0\n" + SPECTRUM + "\n" + "".join(f"Iter {i}\t{SPECTRUM}\n" for i in iterations[1:])
+    manifest = {"format": 1, "recorded": {"every": every, "first": 0, "last": last},
+                "files": ["popSize.txt", "dump.substr.txt", "spectra.pop0.txt",
+                          "populations.csv", "events.csv", "events.txt", "log.txt"]}
+    files = {"popSize.txt": sizes, "dump.substr.txt": substrates, "spectra.pop0.txt": spectra,
+             "populations.csv": POPULATIONS_CSV, "events.csv": EVENTS_CSV,
+             "events.txt": "Iter 10:\tHGT\n", "log.txt": "Random seed: 4\n",
+             "run.json": json.dumps(manifest)}
+    files.update(extra or {})
+    return _folder(path, files), iterations
+
+
+def test_populations_and_events_tables_have_their_columns_and_types(tmp_path):
+    folder, _ = _recorded_run(tmp_path)
+    run = microcosm.load(folder)
+    populations = run.populations
+    assert list(populations["genes"]) == ["N1+P1", "N1+S1", "N1+P1+S1"]
+    assert populations["population"].dtype == "int64"
+    assert str(populations["kind"].dtype) == "category"
+    assert list(populations["extinct"]) == [pd.NA, 20, pd.NA]
+    assert populations["final_size"].tolist() == [5.5e11, 0.0, 1e6]
+    assert run.codes is populations
+    events = run.events
+    assert events["applied"].tolist() == [True, False]
+    assert events["reason"].iloc[1] == "no allele 1, so nothing changed"
+    assert events["new_population"].tolist() == [3, pd.NA]
+    assert events[["from", "to"]].iloc[1].tolist() == [1.0, 2.0]
+    assert run.event_texts["text"].tolist() == ["HGT"]
+    assert run.seed == 4 and run.manifest["format"] == 1
+
+
+def test_rows_carry_the_true_iterations_of_run_json(tmp_path):
+    folder, iterations = _recorded_run(tmp_path, every=10, last=25)
+    run = microcosm.load(folder)
+    assert iterations == [0, 10, 20, 25]
+    for frame in (run.sizes, run.ns, run.ss):
+        assert list(frame.index) == iterations
+    assert sorted(set(run.spectra["iteration"])) == iterations
+    assert run.ns["NS1"].loc[25] == pytest.approx(7.5)
+
+
+def test_without_run_json_the_spectra_tell_the_iterations(tmp_path, runner):
+    folder = tmp_path / "every7"
+    folder.mkdir()
+    subprocess.run([microcosm_runner(), "-C", str(folder), "--every", "7",
+                    str(EXAMPLES / "single_population.txt")], check=True, capture_output=True)
+    run = microcosm.load(folder)
+    assert list(run.sizes.index) == list(range(0, 200, 7)) + [200]
+    assert set(run.spectra["iteration"]) == set(run.sizes.index)
+    assert run.populations["genes"].tolist() == ["N1"]
+
+
+def microcosm_runner():
+    import os
+    return os.environ["MICROCOSM_RUNNER"]
+
+
+def test_only_the_files_of_the_run_are_read(tmp_path):
+    stale = "P1\n" + SPECTRUM + "\n"
+    # popSize.txt of one population; spectra.pop1.txt is left from an earlier run.
+    folder = _folder(tmp_path / "counted", {"popSize.txt": "1\t\n2\t\n", "spectra.pop0.txt":
+                                            "P0\n" + SPECTRUM + "\nIter 1\t" + SPECTRUM + "\n",
+                                            "spectra.pop1.txt": stale})
+    assert set(microcosm.load(folder).spectra["population"]) == {"P1"}
+    listed, _ = _recorded_run(tmp_path / "listed", extra={"spectra.pop1.txt": stale})
+    assert set(microcosm.load(listed).spectra["population"]) == {"P1"}
+
+
+def test_spectra_are_read_on_first_use(tmp_path):
+    folder, _ = _recorded_run(tmp_path)
+    run = microcosm.load(folder)
+    (folder / "spectra.pop0.txt").write_text("P0\n" + SPECTRUM.replace("(1, 1)", "(3, 1)") + "\n")
+    assert set(run.spectra["allele"]) == {3.0}
+
+
+@pytest.mark.parametrize("name, text, message", [
+    ("popSize.txt", "1\t2\n3\tx\n", r"popSize.txt line 2: 'x' is not a number"),
+    ("events.txt", "Iter 99999999999999999999:\tHGT\n", r"events.txt line 1: .* iteration"),
+    ("events.txt", "no event\n", "events.txt line 1: not an event line"),
+    ("dump.substr.txt", "NS\t1\tSS\t0\nNS\t1\n", "dump.substr.txt line 2: .*NS and SS"),
+    ("spectra.pop0.txt", "P0\nPolymorph:\t# N0\t(1 1)\n", r"spectra.pop0.txt line 2: .*pair"),
+    ("spectra.pop0.txt", "P0\nIter 1e3\tPolymorph:\n", "spectra.pop0.txt line 2"),
+    ("populations.csv", POPULATIONS_CSV.replace("3,cell", "3,plant"),
+     "populations.csv line 4: kind 'plant' is not one of cell, infected, phage"),
+    ("populations.csv", POPULATIONS_CSV.replace(",10,", ",99999999999999999999,"),
+     "populations.csv line 4: created '99999999999999999999' is not an integer"),
+    ("populations.csv", "population,kind\n1,cell\n", "populations.csv line 1: the header"),
+    ("events.csv", EVENTS_CSV.replace(",0.5,", ",half,"), "events.csv line 3: share 'half'"),
+    ("events.csv", EVENTS_CSV.replace(",yes,", ",maybe,"), "events.csv line 2: applied"),
+    ("events.csv", EVENTS_CSV + '1,"unclosed\n', "events.csv: "),
+    ("run.json", "{\n  \"recorded\": {\"every\": 0, \"first\": 0, \"last\": 2}}",
+     "run.json: \"recorded\" needs"),
+    ("run.json", "{\n  \"files\": 3\n", "run.json line 3"),
+])
+def test_a_malformed_file_is_refused_naming_file_and_line(tmp_path, name, text, message):
+    folder, _ = _recorded_run(tmp_path, extra={name: text})
+    with pytest.raises(ValueError, match=message):
+        run = microcosm.load(folder)
+        run.close()  # reads every table
+
+
+def test_the_command_line_says_what_is_wrong_in_one_line(tmp_path):
+    past_int64 = "P0\nIter 99999999999999999999\tPolymorph:\n"
+    folder, _ = _recorded_run(tmp_path, extra={"spectra.pop0.txt": past_int64})
+    done = subprocess.run([sys.executable, "-m", "microcosm", "plot", str(folder), "-o",
+                           str(tmp_path / "run.png")], capture_output=True, text=True)
+    assert done.returncode == 1
+    assert done.stderr.count("\n") == 1 and "spectra.pop0.txt line 2" in done.stderr
