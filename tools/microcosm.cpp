@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <algorithm>
 #include <exception>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -215,6 +214,17 @@ std::vector<std::string> filesWritten(const MiraProcessorTextOut& run) {
   return written;
 }
 
+RunManifest::Options manifestOptionsOf(const MiraProcessorTextOut::OutputOptions& output,
+                                       bool strict) {
+  RunManifest::Options options;
+  options.every = output.every;
+  options.threads = numberOfCores;
+  options.noSpectra = !output.spectra;
+  options.stopWhenExtinct = output.stopWhenExtinct;
+  options.strict = strict;
+  return options;
+}
+
 // The exit status of a run that ran its commands: files first, then warnings.
 int statusOf(const RunReport& report, bool strict, bool manifestWritten) {
   std::vector<std::string> unwritable = report.unwritableFiles;
@@ -352,13 +362,7 @@ int main(int argc, char** argv) {
   }
   std::filesystem::create_directories(directory);
   std::filesystem::current_path(directory);
-  RunManifest::Options manifestOptions;
-  manifestOptions.every = output.every;
-  manifestOptions.threads = numberOfCores;
-  manifestOptions.noSpectra = noSpectra;
-  manifestOptions.stopWhenExtinct = output.stopWhenExtinct;
-  manifestOptions.strict = strict;
-  RunManifest manifest(scriptPath.u8string(), manifestOptions);
+  RunManifest manifest(scriptPath.u8string(), manifestOptionsOf(output, strict));
   manifest.start();
   // The start is written for whoever watches the folder; the end decides the exit status.
   manifest.write(kManifestFile);
