@@ -117,8 +117,23 @@ std::string RunManifest::json() const {
       << "  \"warnings\": " << report_.warnings << ",\n"
       << "  \"files\": [";
   for (std::size_t i = 0; i < files_.size(); ++i) out << (i == 0 ? "" : ", ") << quoted(files_[i]);
-  // The event counts by kind ("events") join here once the run keeps records of its events.
-  out << "]\n}\n";
+  out << "],\n" << "  \"events\": " << eventsJson() << "\n}\n";
+  return out.str();
+}
+
+// {"mutation": {"script_fired": 0, "script_refused": 0, "random_fired": 3, "random_refused": 1}, ...}
+std::string RunManifest::eventsJson() const {
+  std::ostringstream out;
+  out << "{";
+  const char* separator = "";
+  for (const auto& [kind, count] : report_.eventCounts) {
+    out << separator << quoted(kind) << ": {\"script_fired\": " << count.scriptFired
+        << ", \"script_refused\": " << count.scriptRefused
+        << ", \"random_fired\": " << count.randomFired
+        << ", \"random_refused\": " << count.randomRefused << "}";
+    separator = ", ";
+  }
+  out << "}";
   return out.str();
 }
 

@@ -9,8 +9,8 @@
 // run.json: what a result folder is the result of. The runner writes it when the run starts
 // (status "running") and again when it ends: program and version, the script's path and
 // SHA-256, the run's options, the seed, the start and end times (UTC), the outcome, how many
-// iterations ran and which of them the files record, the warning count and the result files
-// written. docs/guide.md describes every field.
+// iterations ran and which of them the files record, the warning count, the result files
+// written and the events by kind (scripted and random, fired and refused). docs/guide.md describes every field.
 class MICROCOSM_EXPORT RunManifest {
  public:
   // The runner's options as given on its command line.
@@ -46,6 +46,7 @@ class MICROCOSM_EXPORT RunManifest {
   std::string outcomeJson() const;
   std::string recordedJson() const;
   std::string seedJson() const;
+  std::string eventsJson() const;
 
   std::string scriptPath_;
   std::string scriptDigest_;  // empty when the script could not be read

@@ -61,7 +61,7 @@ TEST_F(Manifest, SaysRunningUntilTheRunEnds) {
       << json;
   EXPECT_TRUE(has(json, "  \"outcome\": {\"status\": \"running\", \"iteration\": 0},\n")) << json;
   EXPECT_TRUE(has(json, "  \"recorded\": {\"every\": 7, \"first\": 0, \"last\": null},\n"));
-  EXPECT_TRUE(has(json, "  \"files\": []\n}\n")) << json;
+  EXPECT_TRUE(has(json, "  \"files\": [],\n  \"events\": {}\n}\n")) << json;
 }
 
 TEST_F(Manifest, AScriptThatCannotBeReadHasNoDigest) {
@@ -78,6 +78,8 @@ TEST_F(Manifest, AFailedRunGivesItsLineAndReason) {
   report.seed = 42;
   report.seedFromScript = true;
   report.warnings = 3;
+  report.eventCounts["gene_loss"] = {0, 0, 2, 1};
+  report.eventCounts["mutation"] = {1, 1, 0, 0};
   RunManifest manifest("script.txt", options());
   manifest.start();
   manifest.finish(report, 9, {"popSize.txt", "spectra.pop0.txt"});
@@ -90,7 +92,12 @@ TEST_F(Manifest, AFailedRunGivesItsLineAndReason) {
       << json;
   EXPECT_TRUE(has(json, "  \"recorded\": {\"every\": 7, \"first\": 0, \"last\": 9},\n"));
   EXPECT_TRUE(has(json, "  \"warnings\": 3,\n"));
-  EXPECT_TRUE(has(json, "  \"files\": [\"popSize.txt\", \"spectra.pop0.txt\"]\n}\n")) << json;
+  EXPECT_TRUE(has(json, "  \"files\": [\"popSize.txt\", \"spectra.pop0.txt\"],\n"
+                        "  \"events\": {\"gene_loss\": {\"script_fired\": 0, \"script_refused\": 0, "
+                        "\"random_fired\": 2, \"random_refused\": 1}, \"mutation\": "
+                        "{\"script_fired\": 1, \"script_refused\": 1, \"random_fired\": 0, "
+                        "\"random_refused\": 0}}\n}\n"))
+      << json;
 }
 
 TEST_F(Manifest, AScriptWithoutDeclarationsRecordsNothing) {
