@@ -65,6 +65,7 @@ const char* statusOf(RunReport::Outcome outcome) {
     case RunReport::Outcome::kCompleted: return "completed";
     case RunReport::Outcome::kInterrupted: return "interrupted";
     case RunReport::Outcome::kFailed: return "failed";
+    case RunReport::Outcome::kStoppedOnWarning: return "stopped_on_warning";
     case RunReport::Outcome::kNoDeclare:
     case RunReport::Outcome::kNoEndDeclare: return "no_declaration";
     case RunReport::Outcome::kNotRun: break;
@@ -151,6 +152,9 @@ std::string RunManifest::outcomeJson() const {
   if (outcome == RunReport::Outcome::kFailed) {
     text += ", \"line\": " + std::to_string(report_.failedLine) +
             ", \"reason\": " + quoted(report_.failure);
+  } else if (outcome == RunReport::Outcome::kStoppedOnWarning) {
+    text += ", \"line\": " + std::to_string(report_.failedLine) +
+            ", \"reason\": " + quoted(report_.describe());
   } else if (outcome != RunReport::Outcome::kCompleted &&
              outcome != RunReport::Outcome::kNotRun) {
     text += ", \"reason\": " + quoted(report_.describe());
