@@ -335,7 +335,9 @@ bool MiraProcessor::stateTablesFit() const {
   return true;
 }
 
+// A check reads every command but iterates nothing, however many iterations a command asks for.
 void MiraProcessor::directProcess(int n) {
+  if (checkOnly) return;
   for (int i = 0; i < n && !stopIfInterrupted(); ++i) {
     iterateOnce();
     history.addPopulationsSizeStatistics(populations.getPopSizes());
@@ -410,6 +412,7 @@ void MiraProcessor::applyNsPatterns() {
 }
 
 void MiraProcessor::stochasticProcess(int n) {
+  if (checkOnly) return;
   for (int i = 0; i < n && !runStopped && !stopIfInterrupted(); ++i) {
     // The draw order is part of what a seed reproduces.
     const bool mutate =

@@ -149,6 +149,12 @@ TEST_F(Runner, ChecksAScriptWithoutRunningIt) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "microcosm --check: 0 warnings\n");
+  // Iterations are not computed: a command asking for two billion of them is checked at once.
+  outcome = run(kVessel + population(1, "LIEBIG", "0.5") +
+                    "END DECLARE\nITERATE = 2000000000\nS_ITERATE = 2000000000\n",
+                "--check");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "microcosm --check: 0 warnings\n");
   outcome = run(kVessel + "ITERATE = 1\n", "--check");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_FALSE(dir.exists("log.txt"));
