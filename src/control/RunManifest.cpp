@@ -116,6 +116,8 @@ std::string RunManifest::json() const {
       << "  \"iterations\": " << iterations_ << ",\n"
       << "  \"recorded\": " << recordedJson() << ",\n"
       << "  \"warnings\": " << report_.warnings << ",\n"
+      << "  \"first_warning\": "
+      << (report_.problems.empty() ? "null" : quoted(report_.problems.front())) << ",\n"
       << "  \"files\": [";
   for (std::size_t i = 0; i < files_.size(); ++i) out << (i == 0 ? "" : ", ") << quoted(files_[i]);
   out << "],\n" << "  \"events\": " << eventsJson() << "\n}\n";

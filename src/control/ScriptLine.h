@@ -23,6 +23,6 @@ class ScriptLine {
 
   std::string key;
   std::string value;
-  bool hasValue;  // false when the line holds no '='
-  bool valueHoldsEquals;
+  bool hasValue = false;  // false when the line holds no '='
+  bool valueHoldsEquals = false;
 };

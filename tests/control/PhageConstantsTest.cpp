@@ -43,16 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"PHAGE_PER_CELL_NORM = 50", 2e-16, 2e-16, 50, ""},
         KeyCase{"BURST_NORM = 7", 2e-16, 2e-16, 7, ""},
         KeyCase{"K_N_PHAGE = -1e-16", 2e-16, 2e-16, 1000,
-                "Warning! Script line 1: K_N_PHAGE must lie between 0 and inf, not -1e-16 (ignored)"},
+                "Warning! Script line 2: K_N_PHAGE must lie between 0 and inf, not -1e-16 (ignored)"},
         KeyCase{"K_N_P = 2e-16x", 2e-16, 2e-16, 1000,
-                "Warning! Script line 1: cannot read a value for K_N_P from \"2e-16x\" (ignored)"},
+                "Warning! Script line 2: cannot read a value for K_N_P from \"2e-16x\" (ignored)"},
         KeyCase{"K_N_PHAGE = inf", 2e-16, 2e-16, 1000,
-                "Warning! Script line 1: cannot read a value for K_N_PHAGE from \"inf\" (ignored)"},
+                "Warning! Script line 2: cannot read a value for K_N_PHAGE from \"inf\" (ignored)"},
         KeyCase{"PHAGE_PER_CELL_NORM = 0", 2e-16, 2e-16, 1000,
-                "Warning! Script line 1: PHAGE_PER_CELL_NORM must be greater than 0, not 0 "
+                "Warning! Script line 2: PHAGE_PER_CELL_NORM must be greater than 0, not 0 "
                 "(ignored)"},
         KeyCase{"BURST_NORM = 2.5", 2e-16, 2e-16, 1000,
-                "Warning! Script line 1: cannot read a value for BURST_NORM from \"2.5\" "
+                "Warning! Script line 2: cannot read a value for BURST_NORM from \"2.5\" "
                 "(ignored)"}));
 
 // Like the other process-wide settings, a value stays for the next script of the process.

@@ -38,7 +38,7 @@ def test_every_problem_line_is_a_microcosm_warning_with_its_script_line(tmp_path
     assert issubclass(microcosm.MicrocosmWarning, UserWarning)
     assert [w.text for w in issued] == result.warnings and issued
     typo = [w for w in issued if "unknown increaser LEIBIG" in w.text]
-    assert len(typo) == 1 and typo[0].line == 17
+    assert len(typo) == 1 and typo[0].line == 18
     assert caught[0].filename == __file__  # shown at the caller's line
 
 

@@ -101,7 +101,10 @@ TEST_F(SweepEndToEnd, RecordsEveryRunAndGoesOnPastFailures) {
     EXPECT_EQ(row[column(header, "variant")], std::to_string((r - 1) / 3 + 1));
     EXPECT_EQ(row[column(header, "seed")], std::to_string((r - 1) % 3 + 1));
     const bool throwing = row[column(header, "P1.INCREASER")] == "THROWING";
-    EXPECT_EQ(row[column(header, "status")], throwing ? "failed" : "ok");
+    // Refused random events (a gene a recipient already has) are counted as warnings.
+    const bool warned = row[column(header, "warnings")] != "0";
+    EXPECT_EQ(row[column(header, "status")], throwing ? "failed" : warned ? "warnings" : "ok");
+    EXPECT_EQ(row[column(header, "first_warning")].empty(), !warned);
     if (throwing) {
       EXPECT_NE(row.back().find("the growth model failed"), std::string::npos) << row.back();
       EXPECT_EQ(row[column(header, "final_P1")], "");
@@ -124,7 +127,7 @@ TEST_F(SweepEndToEnd, FinalValuesEqualPlainRunsOfTheVariantScripts) {
   int compared = 0;
   for (std::size_t r = 1; r < table.size(); ++r) {
     const Row& row = table[r];
-    if (row[column(header, "status")] != "ok") continue;
+    if (row[column(header, "status")] == "failed") continue;
     const fs::path plain = work_ / ("check" + std::to_string(r));
     fs::create_directories(plain);
     const fs::path script = work_ / "plain" / (row[0] + "-" + row[1]) / "script.txt";
@@ -234,7 +237,8 @@ TEST_F(SweepEndToEnd, RunsPlainlyWithoutMpirun) {
       << output("single");
   const Table table = summary("single");
   ASSERT_EQ(table.size(), 3u);
-  EXPECT_EQ(table[1][column(table[0], "status")], "ok");
+  const std::string status = table[1][column(table[0], "status")];
+  EXPECT_TRUE(status == "ok" || status == "warnings") << status;
   EXPECT_EQ(table[2][column(table[0], "seed")], "2");
 }
 

@@ -297,9 +297,11 @@ TEST_F(Runner, RecordsACompletedRunInItsManifest) {
         std::string("  \"seed\": 5,\n  \"seed_from_script\": true,\n"),
         std::string("  \"outcome\": {\"status\": \"completed\", \"iteration\": 5},\n"),
         std::string("  \"iterations\": 5,\n  \"recorded\": {\"every\": 2, \"first\": 0, \"last\": 5},\n"),
-        std::string("  \"warnings\": 0,\n"),
+        std::string("  \"warnings\": 0,\n  \"first_warning\": null,\n"),
         std::string("  \"files\": [\"popSize.txt\", \"log.txt\", \"popCodes.txt\", \"events.txt\", "
-                    "\"dump.substr.txt\", \"dump.txt\"]\n}\n")}) {
+                    "\"dump.substr.txt\", \"dump.txt\", \"populations.csv\", \"events.csv\"],\n"),
+        std::string("  \"events\": {\"gene_loss\": {\"script_fired\": 0, \"script_refused\": 0, "
+                    "\"random_fired\": 0, \"random_refused\": 0}, ")}) {
     EXPECT_TRUE(contains(json, line)) << line << "\nnot in\n" << json;
   }
   EXPECT_FALSE(dir.exists("run.json.part"));
@@ -310,10 +312,10 @@ TEST_F(Runner, RecordsAFailedRunWithItsLineAndReason) {
   run(kVessel + population(1, "THROWING_INT", "1") + "END DECLARE\nITERATE = 3\n");
   const std::string json = dir.read("run.json");
   EXPECT_TRUE(contains(json, "  \"outcome\": {\"status\": \"failed\", \"iteration\": 0, "
-                             "\"line\": 15, \"reason\": \"an exception that is not a standard "
+                             "\"line\": 16, \"reason\": \"an exception that is not a standard "
                              "exception (for example from a plug-in)\"},\n"))
       << json;
-  EXPECT_TRUE(contains(json, "\"spectra.pop0.txt\"]\n}")) << json;
+  EXPECT_TRUE(contains(json, "\"events.csv\", \"spectra.pop0.txt\"],\n")) << json;
 }
 
 TEST_F(Runner, RecordsAScriptWithoutDeclarations) {
@@ -322,7 +324,8 @@ TEST_F(Runner, RecordsAScriptWithoutDeclarations) {
   EXPECT_TRUE(contains(json, "  \"seed\": null,\n")) << json;
   EXPECT_TRUE(contains(json, "\"status\": \"no_declaration\"")) << json;
   EXPECT_TRUE(contains(json, "  \"recorded\": null,\n")) << json;
-  EXPECT_TRUE(contains(json, "  \"files\": [\"events.txt\", \"dump.substr.txt\", \"dump.txt\"]"))
+  EXPECT_TRUE(contains(json, "  \"files\": [\"events.txt\", \"dump.substr.txt\", \"dump.txt\", "
+                             "\"populations.csv\", \"events.csv\"],"))
       << json;
 }
 

@@ -161,15 +161,24 @@ void RunFolder::addOutcomes(SummaryRow& row, const OutcomeRules& rules,
   row.settled = steady.settled ? "yes" : "no";
   row.settleIteration = steady.settleIteration < 0 ? "" : std::to_string(steady.settleIteration);
   row.lastChange = formatted(steady.lastChange);
-  const std::vector<std::string> problems = problemLines();
-  row.warnings = std::to_string(result.record && result.record->warnings >= 0
-                                    ? result.record->warnings
-                                    : static_cast<long>(problems.size()));
-  if (!problems.empty()) row.firstWarning = problems.front();
+  addWarnings(row, result.record);
   if (!result.record) return;
   for (const auto& [kind, counts] : result.record->events) {
     row.events[kind] = {counts.fired, counts.refused};
   }
+}
+
+// The manifest counts every problem where it was reported; log.txt prefixes are the fallback for
+// runners that write no manifest, or a manifest without the first warning.
+void RunFolder::addWarnings(SummaryRow& row, const std::optional<RunRecord>& record) const {
+  if (record && record->warnings >= 0) {
+    row.warnings = std::to_string(record->warnings);
+    row.firstWarning = record->firstWarning;
+    if (record->warnings == 0 || !row.firstWarning.empty()) return;
+  }
+  const std::vector<std::string> problems = problemLines();
+  if (row.warnings.empty()) row.warnings = std::to_string(problems.size());
+  if (!problems.empty()) row.firstWarning = problems.front();
 }
 
 SummaryRow RunFolder::row(const RunMarker& marker, const OutcomeRules& rules,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sweep/RunMarker.h"
+#include "sweep/RunRecord.h"
 #include "sweep/SummaryTable.h"
 
 // How the outcome columns of a run are computed from its records.
@@ -52,6 +53,7 @@ class RunFolder {
  private:
   std::string lastErrorLine() const;
   void addOutcomes(SummaryRow& row, const OutcomeRules& rules, double minimalSize) const;
+  void addWarnings(SummaryRow& row, const std::optional<RunRecord>& record) const;
 
   std::filesystem::path path_;
 };

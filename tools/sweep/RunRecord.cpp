@@ -33,6 +33,7 @@ std::optional<RunRecord> RunRecord::read(const std::filesystem::path& folder) {
   record.recordedEvery = std::max(1L, number(tree, "recorded.every", 1));
   record.recordedLast = number(tree, "recorded.last", -1);
   record.warnings = number(tree, "warnings", -1);
+  record.firstWarning = tree.get("first_warning", "");
   if (const auto events = std::as_const(tree).get_child_optional("events")) {
     for (const auto& [kind, counts] : *events) {
       Events& sum = record.events[kind];

@@ -27,5 +27,6 @@ class RunRecord {
   long recordedEvery = 1;
   long recordedLast = -1;  // -1: not given
   long warnings = -1;      // -1: not given
+  std::string firstWarning;  // empty when none or not given
   std::map<std::string, Events> events;  // by kind, script and random triggers together
 };
