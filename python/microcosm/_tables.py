@@ -108,6 +108,14 @@ def parse_iteration(text, file, line):
     return int(text)
 
 
+def parse_iterations(texts, file, lines):
+    """The iteration numbers of `texts`, from `lines` of `file`; the first that cannot be read
+    is named as parse_iteration() names it."""
+    if _all_match(_INTEGERS, texts):
+        return list(map(int, texts))
+    return [parse_iteration(text, file, line) for text, line in zip(texts, lines)]
+
+
 def event_text_frame(lines, file="events.txt"):
     """Event lines "Iter <n>:<TAB><text>" as columns iteration and text."""
     iterations, texts = [], []
