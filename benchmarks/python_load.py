@@ -20,13 +20,16 @@ ROOT = Path(__file__).resolve().parents[1]
 EXAMPLE = ROOT / "examples" / "stochastic_evolution.txt"
 
 
-def best_of(repeats, action):
-    times = []
+def best_of(repeats, *actions):
+    """The best time of each action, the actions taken in turn so that each meets the same
+    load of a shared machine."""
+    times = [[] for _ in actions]
     for _ in range(repeats):
-        start = time.perf_counter()
-        action()
-        times.append(time.perf_counter() - start)
-    return min(times)
+        for action, taken in zip(actions, times):
+            start = time.perf_counter()
+            action()
+            taken.append(time.perf_counter() - start)
+    return [min(taken) for taken in times]
 
 
 def load_everything(run):
@@ -38,8 +41,9 @@ def one_run(script, repeats):
     with tempfile.TemporaryDirectory() as folder:
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", microcosm.MicrocosmWarning)
-            computing = best_of(repeats, lambda: microcosm.run(script, workdir=folder, seed=1))
-        loading = best_of(repeats, lambda: load_everything(microcosm.load(folder)))
+            computing, loading = best_of(
+                repeats, lambda: microcosm.run(script, workdir=folder, seed=1),
+                lambda: load_everything(microcosm.load(folder)))
     print(f"{script.name}: compute {computing * 1000:.1f} ms, load with every table "
           f"{loading * 1000:.1f} ms, load/compute {loading / computing:.2f}")
 

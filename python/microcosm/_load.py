@@ -225,6 +225,9 @@ def _substrates(lines, iterations):
     """Row 0 (before the first iteration) is not in the file: it stays empty."""
     rows = len(iterations)
     first = max(len(lines) - (rows - 1), 0) if rows > 0 else len(lines)
+    table = _substrate_table(lines[first:], iterations) if rows > 0 else None
+    if table is not None:
+        return table
     ns, ss = [[]] if rows else [], [[]] if rows else []
     for number, line in enumerate(lines[first:], start=first + 1):
         fields = line.split("\t")
@@ -234,6 +237,41 @@ def _substrates(lines, iterations):
         ns.append(_numbers(fields[fields.index("NS") + 1:split], number))
         ss.append(_numbers(fields[split + 1:], number))
     return _padded(ns, "NS", iterations), _padded(ss, "SS", iterations)
+
+
+def _substrate_table(lines, iterations):
+    """The NS and SS tables of lines that all have the layout of the first (NS, its numbers, SS,
+    its numbers, perhaps a trailing tab), converted at once; None for any other file, which the
+    line by line reading takes (and names the line it cannot read)."""
+    if not lines:
+        return None
+    layout = lines[0].split("\t")
+    if layout[0] != "NS" or "SS" not in layout:
+        return None
+    width = len(layout)
+    fields = "\t".join(lines).split("\t")
+    if len(fields) != width * len(lines):
+        return None
+    table = np.array(fields, dtype=object).reshape(len(lines), width)
+    split = layout.index("SS")
+    if layout[-1] == "":
+        if not (table[:, -1] == "").all():
+            return None
+        table = table[:, :-1]
+    if not ((table[:, 0] == "NS").all() and (table[:, split] == "SS").all()):
+        return None
+    try:
+        ns, ss = table[:, 1:split].astype("float64"), table[:, split + 1:].astype("float64")
+    except ValueError:
+        return None
+    return _filled(ns, "NS", iterations), _filled(ss, "SS", iterations)
+
+
+def _filled(values, prefix, iterations):
+    """Row 0 and the rows past the file's lines stay NaN."""
+    table = np.full((len(iterations), values.shape[1]), np.nan)
+    table[1:1 + len(values)] = values
+    return labelled_frame(table, prefix, iterations)
 
 
 def _numbers(fields, line):
