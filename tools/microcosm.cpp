@@ -20,6 +20,7 @@
 #include "control/MiraProcessorTextOut.h"
 #include "control/RunManifest.h"
 #include "control/Settings.h"
+#include "control/SettingsSnapshot.h"
 #include "populations/PolymorphPopulation.h"
 #include "strategies/synthesis/SynthesisStrategies.h"
 #include "strategies/trophic/IncreasersCollection.h"
@@ -53,6 +54,8 @@ seed, outcome, files), in the working directory.
 Example scripts are in the examples/ folder of the source tree.
 --check SCRIPT reads the declarations and every command as a run would, iterates nothing and
 writes nothing: it prints every warning on standard output and a count on standard error.
+--check A B ... checks each script as if it were alone (the declarations of one do not reach
+the next), every line led by "A: "; the status is the gravest (1, then 4, then 0).
 Exit status: 0 success; 1 the run failed or the script has no complete declaration section;
 3 a result file could not be written; 4 a warning with --strict (which stops the run after the
 declarations or the command that warned, the files complete up to there) or with --check;
@@ -243,27 +246,57 @@ int statusOf(const RunReport& report, bool strict, bool manifestWritten) {
 }
 
 // Reads the script as a run would without running it; the exit status says what it found.
-int checkScript(const std::filesystem::path& scriptPath) {
+// `label` leads every line it prints (empty when one script is checked).
+int checkScript(const std::filesystem::path& scriptPath, const std::string& label) {
   std::ostringstream construction;
   std::streambuf* terminal = std::cerr.rdbuf(construction.rdbuf());
   MiraProcessor check(nullptr, nullptr, nullptr);
-  std::cerr.rdbuf(terminal);
+  std::ostringstream messages;
+  std::cerr.rdbuf(messages.rdbuf());
   check.setCheckOnly(true);
   try {
     check.processFileScript(scriptPath.string());
   } catch (...) {
     // The error is one of the report's problem lines.
   }
+  std::cerr.rdbuf(terminal);
+  std::istringstream messageLines(messages.str());
+  for (std::string line; std::getline(messageLines, line);) std::cerr << label << line << '\n';
   const RunReport& report = check.getReport();
-  for (const std::string& problem : report.problems) std::cout << problem << '\n';
+  for (const std::string& problem : report.problems) std::cout << label << problem << '\n';
   std::cout.flush();
-  std::cerr << "microcosm --check: " << counted(report.problems.size(), "warning") << std::endl;
+  std::cerr << "microcosm --check: " << label << counted(report.problems.size(), "warning")
+            << std::endl;
   if (report.outcome == RunReport::Outcome::kNoDeclare ||
       report.outcome == RunReport::Outcome::kNoEndDeclare) {
-    std::cerr << "microcosm --check: " << report.describe() << std::endl;
+    std::cerr << "microcosm --check: " << label << report.describe() << std::endl;
     return kRunFailed;
   }
   return report.problems.empty() ? 0 : kWarningsInStrictMode;
+}
+
+// The gravest of two check statuses: a script without a complete declaration section, then
+// warnings.
+int graver(int one, int other) {
+  for (const int status : {kRunFailed, kWarningsInStrictMode}) {
+    if (one == status || other == status) return status;
+  }
+  return 0;
+}
+
+// Checks every script as if it were the only one: each starts from the process-wide state of
+// the first (settings, registries), whatever the declarations of the scripts before it changed.
+// Each line starts with the script's name as given; the status is the gravest of the checks'.
+int checkScripts(const std::vector<std::filesystem::path>& scriptPaths,
+                 const std::vector<std::string>& names) {
+  if (scriptPaths.size() == 1) return checkScript(scriptPaths.front(), "");
+  const SettingsSnapshot start;
+  int status = 0;
+  for (std::size_t k = 0; k < scriptPaths.size(); ++k) {
+    start.restore();
+    status = graver(status, checkScript(scriptPaths[k], names[k] + ": "));
+  }
+  return status;
 }
 
 // A missing result folder is created with its parents; a path that is there and is not a folder
@@ -321,9 +354,9 @@ int main(int argc, char** argv) {
   // The same options everywhere: on Windows too, "/path/script.txt" is a path, not an option.
   app.allow_windows_style_options(false);
   std::string directory = ".";
-  std::string script;
   bool strict = false;
   bool check = false;
+  std::vector<std::string> scripts;
   app.add_option("-C,--directory", directory,
                  "Working directory of the run (result files); created when missing")
       ->check(refuseNonFolder);
@@ -332,8 +365,11 @@ int main(int argc, char** argv) {
                "and exit with status 4; the files are complete up to there");
   app.add_flag("--check", check,
                "Read the script as a run would, iterate nothing, write nothing; list the "
-               "warnings (exit 0 clean, 4 warnings, 1 no complete declaration section)");
-  app.add_option("script", script, "Script file to run")->required()->check(CLI::ExistingFile);
+               "warnings (exit 0 clean, 4 warnings, 1 no complete declaration section). Several "
+               "scripts are checked each on its own, every line led by the script's name");
+  app.add_option("script", scripts, "Script file to run (with --check, one or more to check)")
+      ->required()
+      ->check(CLI::ExistingFile);
   app.add_option("--threads", numberOfCores,
                  "Threads for the growth step of the populations (0: every core)")
       ->check(CLI::NonNegativeNumber)
@@ -353,13 +389,21 @@ int main(int argc, char** argv) {
                "size");
   CLI11_PARSE(app, argc, argv);
   output.spectra = !noSpectra;
+  if (!check && scripts.size() > 1) {
+    return app.exit(
+        CLI::ValidationError("script", "a run takes one script (--check takes several)"));
+  }
 
-  const std::filesystem::path scriptPath = std::filesystem::absolute(script);
+  std::vector<std::filesystem::path> scriptPaths;
+  for (const std::string& script : scripts) {
+    scriptPaths.push_back(std::filesystem::absolute(script));
+  }
   if (check) {
     // The plug-ins a run would load are those below its folder; a check creates no folder.
     if (std::filesystem::is_directory(directory)) std::filesystem::current_path(directory);
-    return checkScript(scriptPath);
+    return checkScripts(scriptPaths, scripts);
   }
+  const std::filesystem::path& scriptPath = scriptPaths.front();
   std::filesystem::create_directories(directory);
   std::filesystem::current_path(directory);
   RunManifest manifest(scriptPath.u8string(), manifestOptionsOf(output, strict));

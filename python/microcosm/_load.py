@@ -9,8 +9,8 @@ import numpy as np
 from ._result import Run
 from ._tables import (bad_line, event_text_frame, events_csv, events_of_texts,
                       fallback_populations, gene_label, labelled_frame, number_rows,
-                      parse_iteration, parse_number, populations_csv, read_manifest,
-                      recorded_iterations, seed_in_log, spectra_frame)
+                      parse_iteration, parse_iterations, parse_number, populations_csv,
+                      read_manifest, recorded_iterations, seed_in_log, spectra_frame)
 
 _SPECTRA_FILE = re.compile(r"^spectra\.pop(\d+)\.txt$")
 # The library names genes after their substrate (N0, S1; PS0 for production), "Immune 0" and
@@ -119,17 +119,24 @@ class RunFiles:
 
 def _spectra_columns(population, path):
     """The alleles of one spectra file as columns iteration, population, gene, allele,
-    frequency. The numbers of all pairs are converted at once; a file that does not convert is
-    read again line by line to name the line at fault."""
+    frequency. A gene map that repeats the one before it (spectra that did not change) is read
+    once; the numbers of all distinct maps are converted at once, and a file that does not
+    convert is read again line by line to name the line at fault."""
     lines = _lines(path)
-    iterations, genes, pairs = [], [], []
-    labels = {}
+    maps, iterations, order = {}, [], []
     for iteration, gene_map, _ in _gene_maps(lines, path.name):
-        for part in gene_map.split("\t# ")[1:]:
+        iterations.append(iteration)
+        order.append(maps.setdefault(gene_map, len(maps)))
+    labels = {}
+    genes, pairs = [], []  # per gene of each distinct map, in the order of the maps
+    genes_per_map = []
+    for gene_map in maps:
+        parts = gene_map.split("\t# ")[1:]
+        genes_per_map.append(len(parts))
+        for part in parts:
             name, _, alleles = part.partition("\t")
             if name not in labels:
                 labels[name] = _gene_label_of(name)
-            iterations.append(iteration)
             genes.append(labels[name])
             pairs.append(alleles)
     counts = np.array([text.count("(") for text in pairs], dtype="int64")
@@ -143,10 +150,28 @@ def _spectra_columns(population, path):
     if not valid:
         _name_bad_pair(lines, path.name)
         raise ValueError(f"{path.name}: allele spectra that cannot be read")
-    return (np.repeat(np.array(iterations, dtype="int64"), counts),
-            np.full(numbers.size // 2, population), np.repeat(np.array(genes, dtype=object),
-                                                              counts),
-            numbers[0::2], numbers[1::2])
+    # The pairs of each distinct map, then those of each line taken from its map's.
+    map_of_gene = np.repeat(np.arange(len(maps)), genes_per_map)
+    pairs_per_map = np.bincount(map_of_gene, weights=counts, minlength=len(maps)).astype("int64")
+    order = np.array(order, dtype="int64")
+    taken = _ranges(_starts(pairs_per_map)[order], pairs_per_map[order])
+    gene_of_pair = np.repeat(np.array(genes, dtype=object), counts)
+    return (np.repeat(np.array(iterations, dtype="int64"), pairs_per_map[order]),
+            np.full(taken.size, population), gene_of_pair[taken], numbers[0::2][taken],
+            numbers[1::2][taken])
+
+
+def _starts(lengths):
+    """Where each of consecutive blocks of `lengths` starts."""
+    lengths = np.asarray(lengths, dtype="int64")
+    return np.cumsum(lengths) - lengths
+
+
+def _ranges(starts, lengths):
+    """The positions start, start + 1, ... of each block, one block after the other."""
+    total = int(lengths.sum())
+    offsets = np.arange(total) - np.repeat(np.cumsum(lengths) - lengths, lengths)
+    return np.repeat(starts, lengths) + offsets
 
 
 def _name_bad_pair(lines, file):
@@ -200,6 +225,9 @@ def _substrates(lines, iterations):
     """Row 0 (before the first iteration) is not in the file: it stays empty."""
     rows = len(iterations)
     first = max(len(lines) - (rows - 1), 0) if rows > 0 else len(lines)
+    table = _substrate_table(lines[first:], iterations) if rows > 0 else None
+    if table is not None:
+        return table
     ns, ss = [[]] if rows else [], [[]] if rows else []
     for number, line in enumerate(lines[first:], start=first + 1):
         fields = line.split("\t")
@@ -209,6 +237,41 @@ def _substrates(lines, iterations):
         ns.append(_numbers(fields[fields.index("NS") + 1:split], number))
         ss.append(_numbers(fields[split + 1:], number))
     return _padded(ns, "NS", iterations), _padded(ss, "SS", iterations)
+
+
+def _substrate_table(lines, iterations):
+    """The NS and SS tables of lines that all have the layout of the first (NS, its numbers, SS,
+    its numbers, perhaps a trailing tab), converted at once; None for any other file, which the
+    line by line reading takes (and names the line it cannot read)."""
+    if not lines:
+        return None
+    layout = lines[0].split("\t")
+    if layout[0] != "NS" or "SS" not in layout:
+        return None
+    width = len(layout)
+    fields = "\t".join(lines).split("\t")
+    if len(fields) != width * len(lines):
+        return None
+    table = np.array(fields, dtype=object).reshape(len(lines), width)
+    split = layout.index("SS")
+    if layout[-1] == "":
+        if not (table[:, -1] == "").all():
+            return None
+        table = table[:, :-1]
+    if not ((table[:, 0] == "NS").all() and (table[:, split] == "SS").all()):
+        return None
+    try:
+        ns, ss = table[:, 1:split].astype("float64"), table[:, split + 1:].astype("float64")
+    except ValueError:
+        return None
+    return _filled(ns, "NS", iterations), _filled(ss, "SS", iterations)
+
+
+def _filled(values, prefix, iterations):
+    """Row 0 and the rows past the file's lines stay NaN."""
+    table = np.full((len(iterations), values.shape[1]), np.nan)
+    table[1:1 + len(values)] = values
+    return labelled_frame(table, prefix, iterations)
 
 
 def _numbers(fields, line):
@@ -238,12 +301,12 @@ def _first_gene_set(path):
 def _gene_maps(lines, file):
     """(iteration, gene map text, line number) per line; the map without an Iter prefix is time
     point 0."""
-    for number, line in enumerate(lines, start=1):
-        match = _ITERATION_LINE.match(line)
-        if match:
-            yield parse_iteration(match.group(1), file, number), match.group(2), number
-        elif line.endswith(":") or ":\t" in line:
-            yield 0, line, number
+    picked = [(match.group(1), match.group(2), number) if match else ("0", line, number)
+              for number, (line, match) in
+              enumerate(zip(lines, map(_ITERATION_LINE.match, lines)), start=1)
+              if match or line.endswith(":") or ":\t" in line]
+    texts, maps, numbers = zip(*picked) if picked else ((), (), ())
+    return zip(parse_iterations(list(texts), file, numbers), maps, numbers)
 
 
 def _alleles(gene_map, file, line):

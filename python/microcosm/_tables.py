@@ -108,6 +108,14 @@ def parse_iteration(text, file, line):
     return int(text)
 
 
+def parse_iterations(texts, file, lines):
+    """The iteration numbers of `texts`, from `lines` of `file`; the first that cannot be read
+    is named as parse_iteration() names it."""
+    if _all_match(_INTEGERS, texts):
+        return list(map(int, texts))
+    return [parse_iteration(text, file, line) for text, line in zip(texts, lines)]
+
+
 def event_text_frame(lines, file="events.txt"):
     """Event lines "Iter <n>:<TAB><text>" as columns iteration and text."""
     iterations, texts = [], []
@@ -179,8 +187,29 @@ def _first_bad(frame, good, file, column, what):
     return bad_line(file, row + 2, f"{column} {text!r} is not {what}")
 
 
+def _all_match(pattern, values):
+    """Whether every one of `values` (texts without line breaks) matches `pattern` in full: one
+    match over their joined text, not one per value."""
+    joined = "\n".join(values)
+    return joined.count("\n") == len(values) - 1 and pattern.fullmatch(joined) is not None
+
+
+# Columns as the library writes them; a column that does not match takes the careful path,
+# which names the first field at fault.
+_INTEGERS = re.compile(rf"(?:{_INTEGER})(?:\n{_INTEGER})*")
+_OPTIONAL_INTEGERS = re.compile(rf"(?:{_INTEGER})?(?:\n(?:{_INTEGER})?)*")
+_DECIMAL = r"(?:-?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?|-?nan)?"
+_DECIMALS = re.compile(rf"{_DECIMAL}(?:\n{_DECIMAL})*")
+
+
 def integer_column(frame, column, file, optional=False):
     """Integers (Int64 with <NA> for "" when optional, else int64)."""
+    values = frame[column].to_numpy(dtype=object)
+    if _all_match(_OPTIONAL_INTEGERS if optional else _INTEGERS, values.tolist()):
+        if not optional:
+            return values.astype("int64")
+        empty = values == ""
+        return pd.arrays.IntegerArray(np.where(empty, "0", values).astype("int64"), empty)
     text = frame[column]
     empty = text == ""
     good = text.str.fullmatch(_INTEGER) | (empty if optional else False)
@@ -193,6 +222,9 @@ def integer_column(frame, column, file, optional=False):
 
 def float_column(frame, column, file):
     """Numbers; "" is NaN."""
+    values = frame[column].to_numpy(dtype=object)
+    if _all_match(_DECIMALS, values.tolist()):
+        return pd.to_numeric(values, errors="coerce").astype("float64")
     text = frame[column]
     numbers = pd.to_numeric(text.where(text != "", "nan").str.replace("-nan", "nan"),
                             errors="coerce")
@@ -203,11 +235,11 @@ def float_column(frame, column, file):
 
 
 def choice_column(frame, column, file, choices):
-    text = frame[column]
-    good = text.isin(choices)
+    values = frame[column].to_numpy(dtype=object)
+    good = np.isin(values, choices)
     if not good.all():
         raise _first_bad(frame, good, file, column, f"one of {', '.join(choices)}")
-    return text
+    return values
 
 
 def populations_csv(path):

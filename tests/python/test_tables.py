@@ -5,6 +5,7 @@ import json
 import subprocess
 import sys
 
+import numpy as np
 import pandas as pd
 import pytest
 
@@ -102,6 +103,48 @@ def test_only_the_files_of_the_run_are_read(tmp_path):
     assert set(microcosm.load(folder).spectra["population"]) == {"P1"}
     listed, _ = _recorded_run(tmp_path / "listed", extra={"spectra.pop1.txt": stale})
     assert set(microcosm.load(listed).spectra["population"]) == {"P1"}
+
+
+def test_spectra_that_repeat_and_change_keep_the_order_of_their_lines(tmp_path):
+    changed = "Polymorph:\t# N0\t(1, 0.25)\t(2, 0.75)"
+    lines = [SPECTRUM, SPECTRUM, changed, SPECTRUM]
+    spectra = "P0\n" + lines[0] + "\n" + "".join(f"Iter {i}\t{line}\n"
+                                                for i, line in enumerate(lines[1:], start=1))
+    folder = _folder(tmp_path, {"popSize.txt": "1\n2\n3\n4\n", "spectra.pop0.txt": spectra})
+    table = microcosm.load(folder).spectra
+    assert table.values.tolist() == [
+        [0, "P1", "N1", 1.0, 1.0], [0, "P1", "P1", 1.0, 1.0],
+        [1, "P1", "N1", 1.0, 1.0], [1, "P1", "P1", 1.0, 1.0],
+        [2, "P1", "N1", 1.0, 0.25], [2, "P1", "N1", 2.0, 0.75],
+        [3, "P1", "N1", 1.0, 1.0], [3, "P1", "P1", 1.0, 1.0]]
+    assert [str(t) for t in table.dtypes] == ["int64", "object", "object", "float64", "float64"]
+
+
+@pytest.mark.parametrize("substrates, ns, ss", [
+    # One layout on every line: read as a whole.
+    ("NS\t1\t2\tSS\t3\t\nNS\t4\t5\tSS\t6\t\n", [[1, 2], [4, 5]], [[3], [6]]),
+    # Lines of other widths, blank fields: read line by line, shorter rows padded.
+    ("NS\t1\tSS\t3\t4\nNS\t4\t5\tSS\t \t6\n", [[1, None], [4, 5]], [[3, 4], [6, None]]),
+])
+def test_substrate_lines_of_any_layout_are_read(tmp_path, substrates, ns, ss):
+    folder = _folder(tmp_path, {"popSize.txt": "1\n2\n3\n", "dump.substr.txt": substrates})
+    run = microcosm.load(folder)
+    for frame, expected in ((run.ns, ns), (run.ss, ss)):
+        assert frame.dtypes.eq("float64").all()
+        assert frame.iloc[0].isna().all()
+        expected = [[float("nan") if v is None else v for v in row] for row in expected]
+        assert np.array_equal(frame.iloc[1:].to_numpy(), np.array(expected), equal_nan=True)
+
+
+@pytest.mark.parametrize("field, size", [("", None), ("-nan", None), ("NaN", None),
+                                         ("1e-05", 1e-05), (".5", 0.5), ("-0", 0.0)])
+def test_numbers_read_as_the_library_writes_them_and_otherwise(tmp_path, field, size):
+    csv = POPULATIONS_CSV.replace(",5.5e+11\n", f",{field}\n")
+    folder, _ = _recorded_run(tmp_path, extra={"populations.csv": csv})
+    final = microcosm.load(folder).populations["final_size"]
+    assert final.dtype == "float64"
+    assert (pd.isna(final[0]) if size is None else final[0] == size)
+    assert final.tolist()[1:] == [0.0, 1e6]
 
 
 def test_spectra_are_read_on_first_use(tmp_path):

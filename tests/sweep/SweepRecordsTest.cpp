@@ -86,6 +86,22 @@ TEST_F(SweepRecords, ValuesTheRunnerWouldRefuseStopTheSweepBeforeAnythingRuns) {
   EXPECT_EQ(cell(summary, 3, "status"), "warnings");
 }
 
+// The sweep checks its scripts in batches; a runner that checks only the first script it is
+// given leaves the others to be checked one per process: the refusals are the same.
+TEST_F(SweepRecords, ARunnerThatChecksOneScriptAtATimeRefusesTheSame) {
+  const std::string grid = "--vary STEPS=3 --vary NOTE=x --vary FLOW=0,2 --vary FLOW=0.2 "
+                           "--vary FLOW=5 --vary FLOW=0.3 --vary FLOW=x -o out";
+  EXPECT_EQ(sweep(grid), 2);
+  const fs::path single = work_ / "single_runner.sh";
+  std::ofstream(single) << "#!/bin/bash\nif [ \"$1\" = --check ]; then exec " << FAKE_RUNNER
+                        << " --check \"$2\"; fi\nexec " << FAKE_RUNNER << " \"$@\"\n";
+  fs::permissions(single, fs::perms::owner_all);
+  EXPECT_EQ(sweep(grid, "single", "", single.string()), 2);
+  EXPECT_NE(text("sweep.err").find("variant 5 (FLOW=x): Warning! Script line"), std::string::npos)
+      << text("sweep.err");
+  EXPECT_EQ(text("single.err"), text("sweep.err"));
+}
+
 TEST_F(SweepRecords, ChecksEachVariantOnceWhateverItsSeeds) {
   EXPECT_EQ(sweep("--vary STEPS=3 --vary STEPS=4 --vary NOTE=x --seeds 1,2,3 -o out"), 0)
       << text("sweep.err");

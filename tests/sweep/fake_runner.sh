@@ -1,7 +1,7 @@
 #!/bin/bash
-# A runner for the sweep's tests that has what the plain runner gains elsewhere: --check, run.json,
-# populations.csv, --checkpoint-every and --resume. Runs are the real runner's; the rest is
-# written from its files. Scripts steer it: a line "// FAIL_HERE" fails the run (exit 1),
+# A runner for the sweep's tests that has what the plain runner gains elsewhere: run.json,
+# populations.csv, --checkpoint-every and --resume. Runs and checks are the real runner's; the
+# rest is written from its files. Scripts steer it: a line "// FAIL_HERE" fails the run (exit 1),
 # "// KILL_ONCE" and "// STOP_ONCE" kill or stop (exit 143, with a checkpoint) its first attempt.
 set -u
 real="$<TARGET_FILE:microcosm-cli>"
@@ -10,24 +10,24 @@ declarations_only() { awk '{ print } toupper($0) ~ /^END DECLARE/ { exit }' "$1"
 
 if [ "${1:-}" = "--help" ]; then
   "$real" --help
-  echo "  --check SCRIPT        Check the script only"
   echo "  --resume DIR          Continue from DIR/checkpoint.mcp"
   echo "  --checkpoint-every N  Write a checkpoint every N iterations"
   exit 0
 fi
 
 if [ "${1:-}" = "--check" ]; then
-  echo "$2" >> checks.txt  # in the sweep's working folder
-  scratch=$(mktemp -d)
-  declarations_only "$2" > "$scratch/script.txt"
-  "$real" -C "$scratch" "$scratch/script.txt" > /dev/null 2> "$scratch/err"
-  status=$?
-  grep '^Warning!' "$scratch/log.txt" 2> /dev/null
-  found=$?
-  rm -rf "$scratch"
-  [ $status -ne 0 ] && exit 1
-  [ $found -eq 0 ] && exit 4
-  exit 0
+  shift
+  scripts=()
+  while [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; do scripts+=("$1"); shift; done
+  printf '%s\n' "${scripts[@]}" >> checks.txt  # in the sweep's working folder
+  options=()
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --checkpoint-every) shift 2 ;;
+      *) options+=("$1"); shift ;;
+    esac
+  done
+  exec "$real" --check "${scripts[@]}" "${options[@]}"
 fi
 
 if [ "${1:-}" = "--resume" ]; then

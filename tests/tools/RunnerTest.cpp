@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,58 @@ TEST_F(Runner, ChecksAScriptWithoutRunningIt) {
   outcome = run(kVessel + "ITERATE = 1\n", "--check");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_FALSE(dir.exists("log.txt"));
+}
+
+// The lines a batch check printed for script `name`, as a check of that script alone prints
+// them: "name: " leads them, after "microcosm --check: " on the runner's own lines.
+std::string linesFor(const std::string& text, const std::string& name) {
+  const std::string own = "microcosm --check: ";
+  std::istringstream lines(text);
+  std::string found;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(own + name + ": ", 0) == 0) {
+      found += own + line.substr(own.size() + name.size() + 2) + '\n';
+    } else if (line.rfind(name + ": ", 0) == 0) {
+      found += line.substr(name.size() + 2) + '\n';
+    }
+  }
+  return found;
+}
+
+// Each script of a batch check is checked as if alone: its lines, led by its name, are those of
+// its own check, whatever the scripts before it declared; the status is the gravest.
+TEST_F(Runner, ChecksSeveralScriptsEachAsIfAlone) {
+  const std::string changesSettings =
+      "DECLARE\nMIN_POP_SIZE = 1e15\nSIS_ACT = 7\nPENALTY_MAX_GENES = 1\nPENALTY_K = 5\n"
+      "BETA_MEAN_NS = 0.99\nPHAGE_PER_CELL_NORM = 2\nK_N_PHAGE = 1e-3\n" +
+      kVessel.substr(std::string("DECLARE\n").size()) + population(1, "SEMI_INHIBITORY", "0.5") +
+      "END DECLARE\nITERATE = 1\n";
+  const std::vector<std::pair<std::string, std::string>> scripts = {
+      {"settings.txt", changesSettings},
+      {"defaults.txt", kOnePopulation + "ADD_PHAGE = type: 0; p_size: 1e6; virulence: 10\n"},
+      {"warned.txt", kVessel + "FLOWRATE = 0.2\n" + population(1, "LEIBIG", "0.5") +
+                         "END DECLARE\nSET_NS = 1:5x\n"},
+      {"undeclared.txt", "ITERATE = 1\n"},
+      {"unended.txt", kVessel + population(1, "LIEBIG", "0.5")},
+      {"clean.txt", kOnePopulation}};
+  std::string names;
+  for (const auto& [name, script] : scripts) {
+    std::ofstream(name) << script;
+    names += " " + name;
+  }
+  const Outcome batch = shell(std::string(RUNNER) + " --check" + names);
+  EXPECT_EQ(batch.status, 1);
+  for (const auto& [name, script] : scripts) {
+    const Outcome alone = shell(std::string(RUNNER) + " --check " + name);
+    EXPECT_EQ(linesFor(batch.out, name), alone.out) << name;
+    EXPECT_EQ(linesFor(batch.err, name), alone.err) << name;
+  }
+  EXPECT_EQ(shell(std::string(RUNNER) + " --check clean.txt warned.txt defaults.txt").status, 4);
+  EXPECT_EQ(shell(std::string(RUNNER) + " --check clean.txt defaults.txt").status, 0);
+  const Outcome run = shell(std::string(RUNNER) + " clean.txt defaults.txt");
+  EXPECT_NE(run.status, 0);
+  EXPECT_TRUE(contains(run.err, "a run takes one script")) << run.err;
+  EXPECT_FALSE(dir.exists("popSize.txt"));
 }
 
 TEST_F(Runner, CreatesItsFolderAndRefusesAFileInItsPlace) {

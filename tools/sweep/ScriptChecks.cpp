@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,9 +14,9 @@
 #include "sweep/Interruption.h"
 #include "sweep/RunPool.h"
 
-namespace {
-
 namespace fs = std::filesystem;
+
+namespace {
 
 std::vector<std::string> nonEmptyLines(const fs::path& file) {
   std::ifstream in(file.string());
@@ -63,44 +64,142 @@ std::vector<ScriptChecks::Finding> ScriptChecks::run(const SweepPlan& plan) cons
     std::vector<std::string> script = plan.script(v * perVariant);
     const auto [entry, added] = checkOf.emplace(std::move(script), checkOf.size());
     if (added) {
-      std::ofstream out(folder.path / (std::to_string(entry->second) + ".txt"));
+      std::ofstream out(scriptOf(folder.path, entry->second));
       for (const std::string& line : entry->first) out << line << '\n';
       if (!out.flush()) throw std::runtime_error("cannot write the scripts to check");
     }
     variantCheck.push_back(entry->second);
   }
-  std::vector<int> statuses(checkOf.size(), 0);
-  std::size_t next = 0;
-  RunPool(parallel_).run(
-      [&]() -> std::optional<std::size_t> {
-        if (next == statuses.size()) return std::nullopt;
-        return next++;
-      },
-      [&](std::size_t check) {
-        const std::string name = (folder.path / std::to_string(check)).string();
-        std::vector<std::string> argv = {runner_, "--check", name + ".txt"};
-        argv.insert(argv.end(), options_.begin(), options_.end());
-        return ChildProcess::start(argv, name + ".out", name + ".err");
-      },
-      [&](std::size_t check, int waitStatus, double, bool) { statuses[check] = waitStatus; },
-      [](std::size_t) {});
-  if (Interruption::requested()) throw std::runtime_error("interrupted while checking the scripts");
+  std::vector<Outcome> outcomes(checkOf.size());
+  const std::size_t slots = std::max(parallel_, 1u);
+  const std::size_t batch = (outcomes.size() + slots - 1) / slots;
+  runBatches(folder.path, batchesOf(outcomes, std::clamp<std::size_t>(batch, 1, kMaxBatch)),
+             outcomes);
+  // A runner that checks one script at a time, or a check that ended its batch early: the
+  // scripts without an outcome are checked one per process.
+  runBatches(folder.path, batchesOf(outcomes, 1), outcomes);
   std::vector<Finding> findings;
   for (std::size_t v = 0; v < variants; ++v) {
-    const std::size_t check = variantCheck[v];
-    const int status = statuses[check];
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;
-    const std::string name = (folder.path / std::to_string(check)).string();
-    Finding finding{v, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                    nonEmptyLines(name + ".out")};
-    if (finding.exitStatus != kWarnings) {
-      const std::vector<std::string> errors = nonEmptyLines(name + ".err");
-      finding.lines.insert(finding.lines.end(), errors.begin(), errors.end());
-    }
-    if (finding.lines.empty()) finding.lines.push_back("the check ended with " + ChildProcess::describe(status));
-    findings.push_back(std::move(finding));
+    const Outcome& outcome = outcomes[variantCheck[v]];
+    if (outcome.exitStatus == 0) continue;
+    findings.push_back({v, outcome.exitStatus, outcome.lines});
   }
   return findings;
+}
+
+std::vector<std::vector<std::size_t>> ScriptChecks::batchesOf(const std::vector<Outcome>& outcomes,
+                                                              std::size_t size) {
+  std::vector<std::vector<std::size_t>> batches;
+  for (std::size_t check = 0; check < outcomes.size(); ++check) {
+    if (outcomes[check].known) continue;
+    if (batches.empty() || batches.back().size() == size) batches.emplace_back();
+    batches.back().push_back(check);
+  }
+  return batches;
+}
+
+void ScriptChecks::runBatches(const fs::path& folder,
+                              const std::vector<std::vector<std::size_t>>& batches,
+                              std::vector<Outcome>& outcomes) const {
+  std::size_t next = 0;
+  const auto output = [&folder](std::size_t batch, const char* stream) {
+    return (folder / ("batch" + std::to_string(batch) + stream)).string();
+  };
+  RunPool(parallel_).run(
+      [&]() -> std::optional<std::size_t> {
+        if (next == batches.size()) return std::nullopt;
+        return next++;
+      },
+      [&](std::size_t batch) {
+        std::vector<std::string> argv = {runner_, "--check"};
+        for (std::size_t check : batches[batch]) argv.push_back(scriptOf(folder, check));
+        argv.insert(argv.end(), options_.begin(), options_.end());
+        return ChildProcess::start(argv, output(batch, ".out"), output(batch, ".err"));
+      },
+      [&](std::size_t batch, int waitStatus, double, bool) {
+        const std::vector<std::string> out = nonEmptyLines(output(batch, ".out"));
+        const std::vector<std::string> err = nonEmptyLines(output(batch, ".err"));
+        if (batches[batch].size() == 1) {
+          outcomes[batches[batch].front()] = singleOutcome(waitStatus, out, err);
+        } else {
+          readBatch(folder, out, err, outcomes);
+        }
+      },
+      [](std::size_t) {});
+  if (Interruption::requested()) throw std::runtime_error("interrupted while checking the scripts");
+}
+
+ScriptChecks::Outcome ScriptChecks::singleOutcome(int waitStatus, std::vector<std::string> out,
+                                                  const std::vector<std::string>& err) {
+  const int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+  if (status == 0) return {true, 0, {}};
+  Outcome outcome{true, status, std::move(out)};
+  if (status != kWarnings) outcome.lines.insert(outcome.lines.end(), err.begin(), err.end());
+  if (outcome.lines.empty()) {
+    outcome.lines.push_back("the check ended with " + ChildProcess::describe(waitStatus));
+  }
+  return outcome;
+}
+
+// The runner leads each line of a script's check with "<script>: " (after "microcosm --check: "
+// on its own lines): the lines become those of a check of that script alone. A script's own
+// lines on standard error are its count ("N warnings") and, after it, the reason it could not be
+// read, if any.
+void ScriptChecks::readBatch(const fs::path& folder, const std::vector<std::string>& out,
+                             const std::vector<std::string>& err, std::vector<Outcome>& outcomes) {
+  static const std::string kCheckLine = "microcosm --check: ";
+  std::vector<std::vector<std::string>> problems(outcomes.size());
+  std::vector<std::vector<std::string>> errors(outcomes.size());
+  std::vector<std::size_t> checkLines(outcomes.size(), 0);
+  for (const std::string& line : out) {
+    std::size_t check = 0;
+    std::string text;
+    if (labelled(folder, line, check, text) && check < outcomes.size()) {
+      problems[check].push_back(text);
+    }
+  }
+  for (const std::string& line : err) {
+    const bool own = line.rfind(kCheckLine, 0) == 0;
+    std::size_t check = 0;
+    std::string text;
+    if (!labelled(folder, own ? line.substr(kCheckLine.size()) : line, check, text) ||
+        check >= outcomes.size()) {
+      continue;
+    }
+    errors[check].push_back(own ? kCheckLine + text : text);
+    if (own) ++checkLines[check];
+  }
+  for (std::size_t check = 0; check < outcomes.size(); ++check) {
+    if (checkLines[check] == 0) continue;
+    Outcome& outcome = outcomes[check];
+    outcome.known = true;
+    outcome.lines = problems[check];
+    if (checkLines[check] > 1) {
+      outcome.exitStatus = kRunFailed;
+      outcome.lines.insert(outcome.lines.end(), errors[check].begin(), errors[check].end());
+    } else {
+      outcome.exitStatus = outcome.lines.empty() ? 0 : kWarnings;
+    }
+  }
+}
+
+bool ScriptChecks::labelled(const fs::path& folder, const std::string& line, std::size_t& check,
+                            std::string& text) {
+  const std::string start = (folder / "").string();
+  if (line.rfind(start, 0) != 0) return false;
+  const std::size_t digits = line.find_first_not_of("0123456789", start.size());
+  static const std::string kEnd = ".txt: ";
+  if (digits == start.size() || digits == std::string::npos ||
+      line.compare(digits, kEnd.size(), kEnd) != 0) {
+    return false;
+  }
+  check = std::stoul(line.substr(start.size(), digits - start.size()));
+  text = line.substr(digits + kEnd.size());
+  return true;
+}
+
+std::string ScriptChecks::scriptOf(const fs::path& folder, std::size_t check) {
+  return (folder / (std::to_string(check) + ".txt")).string();
 }
 
 std::string ScriptChecks::describe(const SweepPlan& plan, const Finding& finding,
