@@ -242,12 +242,20 @@ TEST_F(SweepEndToEnd, RunsPlainlyWithoutMpirun) {
   EXPECT_EQ(table[2][column(table[0], "seed")], "2");
 }
 
+// The command line of the process whose /proc folder is `folder`; empty when it has ended.
+std::string commandLineOf(const fs::path& folder) {
+  try {
+    return read(folder / "cmdline");
+  } catch (const std::ios_base::failure&) {
+    return "";  // the process ended while /proc was listed
+  }
+}
+
 bool anyProcessMentions(const std::string& text) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string commandLine = read(entry.path() / "cmdline");
-    if (commandLine.find(text) != std::string::npos) return true;
+    if (commandLineOf(entry.path()).find(text) != std::string::npos) return true;
   }
   return false;
 }
@@ -310,7 +318,7 @@ std::vector<pid_t> processesOf(const std::string& program) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string commandLine = read(entry.path() / "cmdline");
+    const std::string commandLine = commandLineOf(entry.path());
     if (commandLine.compare(0, program.size() + 1, program + '\0') == 0) {
       pids.push_back(std::stoi(name));
     }
