@@ -18,7 +18,7 @@ struct GeneClassProbabilities {
 // The genetic events of a run: mutations, horizontal gene transfers and gene losses, from script
 // commands or drawn at random by stochastic iterations. Each event is recorded in the history at
 // the current iteration. Borrows the run's population set and history; one event at a time, on
-// the script's thread. Random draws come from the C library generator, seeded by the run.
+// the script's thread. Random draws come from the run's generator, seeded by the run.
 class MICROCOSM_EXPORT GeneticEvents {
  public:
   // `scriptLine` is the line of the command being run, which warnings name.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <fstream>
@@ -65,6 +64,7 @@ void MiraProcessor::processScript() {
   std::exception_ptr failure;
   {
     StreamRedirection redirection("popSize.txt", "log.txt");
+    const StochasticUtils::GeneratorInUse generatorInUse(generator);
     try {
       runSections(declareLine);
     } catch (const std::exception& error) {

@@ -15,6 +15,7 @@
 #include "environment/Environment.h"
 #include "environment/SubstratesSet.h"
 #include "genetics/GeneType.h"
+#include "genetics/RandomGenerator.h"
 #include "populations/PopulationSet.h"
 
 class AtomicFile;
@@ -81,6 +82,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   // The inflow concentrations as declared (commands change the vessel's, not these).
   const std::vector<float>& getNsInflowConcentrations() const { return nsInflowConcentrations; }
   long getIteration() const { return iteration; }
+  // The run's random generator, as the last run left it.
+  const RandomGenerator& getGenerator() const { return generator; }
   // What the last run reported besides its files; empty before the first run.
   const RunReport& getReport() const { return report; }
 
@@ -156,6 +159,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   // Seed of the random generator (script key RANDOM_SEED); from the clock when not given.
   unsigned int randomSeed = 0;
   bool randomSeedGiven = false;
+  // Every draw of the run comes from here while the run is in progress.
+  RandomGenerator generator;
   ProgressListener progressListener;
   RunReport report;
   // Set to end the run after the current iteration: no further iteration or command runs.

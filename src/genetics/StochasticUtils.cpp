@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
@@ -11,18 +10,12 @@ const int StochasticUtils::NOMINATOR = 10000;
 namespace {
 
 StochasticUtils::ScriptedDraws* scripted = nullptr;
+RandomGenerator* inUse = nullptr;
 
-// Draws from here up would favour the small values of draw % NOMINATOR. Where RAND_MAX is small
-// (32767 on Windows, a third more weight on 0 ... 2767) they are drawn again; with glibc's
-// RAND_MAX the bias is below 1e-5 and no draw is repeated, so seeded runs keep their draws.
-constexpr long kUnbiasedEnd =
-    RAND_MAX < (1L << 30) ? (RAND_MAX + 1L) / StochasticUtils::NOMINATOR * StochasticUtils::NOMINATOR
-                          : RAND_MAX + 1L;
-
+// Over 2^31 draws the bias of draw % NOMINATOR towards small values is below 1e-5.
 float uniformDraw() {
-  int draw = StochasticUtils::draw();
-  while (draw >= kUnbiasedEnd) draw = StochasticUtils::draw();
-  return static_cast<float>(draw % StochasticUtils::NOMINATOR) / StochasticUtils::NOMINATOR;
+  return static_cast<float>(StochasticUtils::draw() % StochasticUtils::NOMINATOR) /
+         StochasticUtils::NOMINATOR;
 }
 
 float clampToRange(float value, float min, float max) {
@@ -64,8 +57,13 @@ float StochasticUtils::betaDistribution(float mean, float dispersion, float min,
   }
 }
 
+RandomGenerator& StochasticUtils::generator() {
+  static RandomGenerator library;
+  return inUse != nullptr ? *inUse : library;
+}
+
 int StochasticUtils::draw() {
-  if (scripted == nullptr) return std::rand();
+  if (scripted == nullptr) return generator().next();
   if (scripted->next_ == scripted->draws_.size()) {
     throw std::logic_error("more random draws than scripted");
   }
@@ -73,12 +71,17 @@ int StochasticUtils::draw() {
 }
 
 float StochasticUtils::fineUniformDraw() {
-  // With glibc the step is exactly 2^-31, so every value is what runs have always drawn.
-  static const float step = static_cast<float>(1.0 / (RAND_MAX + 1.0));
-  return static_cast<float>(draw() % RAND_MAX) * step;
+  static const float step = static_cast<float>(1.0 / (RandomGenerator::kMax + 1.0));
+  return static_cast<float>(draw() % RandomGenerator::kMax) * step;
 }
 
-void StochasticUtils::seed(unsigned int value) { std::srand(value); }
+void StochasticUtils::seed(unsigned int value) { generator().seed(value); }
+
+StochasticUtils::GeneratorInUse::GeneratorInUse(RandomGenerator& generator) {
+  inUse = &generator;
+}
+
+StochasticUtils::GeneratorInUse::~GeneratorInUse() { inUse = nullptr; }
 
 StochasticUtils::ScriptedDraws::ScriptedDraws(std::vector<int> draws) : draws_(std::move(draws)) {
   scripted = this;

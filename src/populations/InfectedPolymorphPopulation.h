@@ -36,7 +36,7 @@ class MICROCOSM_EXPORT InfectedPolymorphPopulation : public PolymorphPopulation 
   std::string getGeneMap() const override;
   // Infected cells are not infected again.
   bool canBeInfected(const std::vector<GeneticSpectrumVector>& phageGenes) const override;
-  // One draw of the C library generator: one in ten turns the cells virulent (0.1).
+  // One draw of the run's generator: one in ten turns the cells virulent (0.1).
   void stochasticIncreaseVirulent();
 
   std::vector<GeneticSpectrumVector> phageGenes;  // type GENE_V

@@ -162,14 +162,34 @@ TEST_F(PatternPhases, StochasticIterationsReportProgressAsOneCommand) {
   EXPECT_EQ(reports, (std::vector<std::pair<long, long>>{{1, 3}, {2, 3}, {3, 3}, {1, 1}}));
 }
 
-// The run seeds the generator with RANDOM_SEED once; three iterations take three draws.
+// The run seeds its generator with RANDOM_SEED once; three iterations take three draws.
 TEST_F(Commands, StochasticIterationsWithoutEventsDrawOnceEach) {
-  std::srand(9);
-  for (int draw = 0; draw < 3; ++draw) std::rand();
-  const int fourth = std::rand();
+  RandomGenerator expected;
+  expected.seed(9);
+  for (int draw = 0; draw < 3; ++draw) expected.next();
   run(commands({"S_ITERATE = 3"}));
-  EXPECT_EQ(std::rand(), fourth);
+  EXPECT_EQ(processor->getGenerator().state(), expected.state());
   EXPECT_EQ(processor->getIteration(), 3);
+}
+
+// A plug-in (here the progress listener, on the run's thread between iterations) that draws
+// from the C library leaves the run's draws alone, and the run leaves the C library's alone.
+TEST_F(Commands, TheCLibraryGeneratorAndTheRunsAreIndependent) {
+  const Lines script = commands({"MUT_PROBABILITY = 0.5", "S_ITERATE = 20"});
+  run(script);
+  const RandomGenerator::State undisturbed = processor->getGenerator().state();
+  std::srand(5);
+  const int first = std::rand();
+  std::srand(5);
+  run(script);
+  EXPECT_EQ(std::rand(), first);
+  {
+    CerrCapture constructionMessage;
+    processor = std::make_unique<OpenProcessor>(nullptr, nullptr, nullptr);
+  }
+  processor->setProgressListener([](long, long) { std::rand(); });
+  processor->processScript(script);
+  EXPECT_EQ(processor->getGenerator().state(), undisturbed);
 }
 
 TEST_F(Commands, DeclaredValuesOutsideTheirRangeAreRefused) {

@@ -1,6 +1,6 @@
 #include "control/EventProbability.h"
 
-#include <cstdlib>
+#include "genetics/RandomGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{0.1f, true, 10}, PeriodCase{0.3f, false, 3},
                       PeriodCase{0.3f, true, 4}, PeriodCase{0.5f, false, 2},
                       PeriodCase{0.02f, false, 50}, PeriodCase{0.07f, false, 14},
-                      PeriodCase{0.07f, true, 15}, PeriodCase{1e-12f, false, RAND_MAX}));
+                      PeriodCase{0.07f, true, 15}, PeriodCase{1e-12f, false, RandomGenerator::kMax}));
 
 TEST(EventProbability, FiresOnDrawsDivisibleByThePeriodAndAtTheEnds) {
   EXPECT_TRUE(EventProbability::fires(0.1f, 30, false));

@@ -1,6 +1,5 @@
 #include "control/GeneticEvents.h"
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -304,7 +303,7 @@ TEST_F(GeneticEventsTest, RandomEventsNeedAGroupOfTheMinimalSize) {
   declare(donorGenome(), 5000);
   const Strings before = state();
   CerrCapture capture;
-  std::srand(1);
+  StochasticUtils::seed(1);
   events().stochasticGeneLoss({1, 1, 1});
   events().stochasticHGT({1, 1, 1});
   EXPECT_EQ(history.events, Strings({"Iter 3:\tSGL: Population was not added",
@@ -317,7 +316,7 @@ TEST_F(GeneticEventsTest, ARandomTransferInAOnePopulationSetGivesAPopulationItsO
   declare(genomeOf({gene(GENE_N, 0, 1.0f)}, {gene(GENE_S, 1, 2.0f)}), 1e6);
   const Strings before = state();
   CerrCapture capture;
-  std::srand(1);
+  StochasticUtils::seed(1);
   events().stochasticHGT({0, 1, 0});
   EXPECT_EQ(capture.text().substr(0, capture.text().find('\n') + 1),
             "Already has such gene: type = 1, num = 1\n");
@@ -386,7 +385,7 @@ TEST_F(GeneticEventsTest, ARandomGeneLossKeepsCellsThatWouldLoseEveryGrowthGene)
   declare(kAcceptorGenome, 1e6);
   const Strings before = state();
   CerrCapture capture;
-  std::srand(1);
+  StochasticUtils::seed(1);
   events().stochasticGeneLoss({1, 1, 1});
   EXPECT_EQ(history.events, Strings({"Iter 3:\tSGL: Population was not added"}));
   EXPECT_EQ(state(), before);
@@ -394,12 +393,14 @@ TEST_F(GeneticEventsTest, ARandomGeneLossKeepsCellsThatWouldLoseEveryGrowthGene)
 
 // How many draws `event` takes from the generator.
 int drawsTaken(const std::function<void()>& event) {
-  std::srand(99);
+  StochasticUtils::seed(99);
   event();
-  const int next = std::rand();
-  std::srand(99);
+  const RandomGenerator::State after = StochasticUtils::generator().state();
+  RandomGenerator counter;
+  counter.seed(99);
   for (int taken = 0; taken < 100; ++taken) {
-    if (std::rand() == next) return taken;
+    if (counter.state() == after) return taken;
+    counter.next();
   }
   return -1;
 }

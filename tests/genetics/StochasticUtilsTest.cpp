@@ -1,7 +1,6 @@
 #include "genetics/StochasticUtils.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <ostream>
 #include <vector>
 
@@ -23,12 +22,11 @@ class BetaWithoutDrawing : public ::testing::TestWithParam<Undrawn> {};
 
 TEST_P(BetaWithoutDrawing, ReturnsAtOnceAndLeavesTheGeneratorAlone) {
   const Undrawn& c = GetParam();
-  std::srand(kSeed);
-  const int firstNumber = std::rand();
-  std::srand(kSeed);
+  StochasticUtils::seed(kSeed);
+  const RandomGenerator::State seeded = StochasticUtils::generator().state();
   EXPECT_EQ(StochasticUtils::betaDistribution(c.mean, c.dispersion, c.min, c.max), c.expected)
       << c.what;
-  EXPECT_EQ(std::rand(), firstNumber) << c.what;
+  EXPECT_EQ(StochasticUtils::generator().state(), seeded) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,7 +57,7 @@ class BetaMoments : public ::testing::TestWithParam<Moments> {};
 TEST_P(BetaMoments, DrawsStayInRangeWithTheRequestedMeanAndVariance) {
   const Moments& c = GetParam();
   const int draws = 20000;
-  std::srand(kSeed);
+  StochasticUtils::seed(kSeed);
   double sum = 0.0;
   double sumOfSquares = 0.0;
   for (int i = 0; i < draws; ++i) {
@@ -81,73 +79,62 @@ INSTANTIATE_TEST_SUITE_P(Cases, BetaMoments,
                                            Moments{0.3f, 0.1f, 0.0f, 1.0f, 0.03},
                                            Moments{3.0f, 0.9f, 1.0f, 5.0f, 3.6}));
 
-// rand(), drawn again from the last whole multiple of NOMINATOR up where RAND_MAX is small.
-int unbiasedRand() {
-  const long end = RAND_MAX < (1L << 30) ? (RAND_MAX + 1L) / StochasticUtils::NOMINATOR *
-                                               StochasticUtils::NOMINATOR
-                                         : RAND_MAX + 1L;
-  int draw = std::rand();
-  while (draw >= end) draw = std::rand();
-  return draw;
-}
-
 // Mean 1 on [0, 2] with dispersion 0.25 gives both shapes 0.5, so X = u1^2 and Y = u2^2.
 TEST(StochasticUtils, BetaDrawsUniformPairsFirstForXAndRejectsSumsAboveOne) {
-  std::srand(kSeed);
+  RandomGenerator reference;
+  reference.seed(kSeed);
   std::vector<double> expected;
   for (int i = 0; i < 100; ++i) {
     double x, y;
     do {
-      double u1 = unbiasedRand() % StochasticUtils::NOMINATOR / double(StochasticUtils::NOMINATOR);
-      double u2 = unbiasedRand() % StochasticUtils::NOMINATOR / double(StochasticUtils::NOMINATOR);
+      double u1 = reference.next() % StochasticUtils::NOMINATOR / double(StochasticUtils::NOMINATOR);
+      double u2 = reference.next() % StochasticUtils::NOMINATOR / double(StochasticUtils::NOMINATOR);
       x = u1 * u1;
       y = u2 * u2;
     } while (x + y > 1 || x + y == 0);
     expected.push_back(2 * x / (x + y));
   }
-  const int next = std::rand();
-  std::srand(kSeed);
+  StochasticUtils::seed(kSeed);
   for (double e : expected) EXPECT_NEAR(StochasticUtils::betaDistribution(1, 0.25f, 0, 2), e, 1e-5);
-  EXPECT_EQ(std::rand(), next);
+  EXPECT_EQ(StochasticUtils::generator().state(), reference.state());
 }
 
 // Shapes near 1e-4: most draws underflow both powers to 0, which would make X / (X + Y) NaN.
 TEST(StochasticUtils, BetaRedrawsWhenBothPowersUnderflow) {
-  std::srand(kSeed);
+  StochasticUtils::seed(kSeed);
   for (int i = 0; i < 200; ++i) {
     float x = StochasticUtils::betaDistribution(2.0f, 0.4999f, 1.0f, 3.0f);
     ASSERT_TRUE(x >= 1.0f && x <= 3.0f) << x;
   }
 }
 
-// The fine draw spans [0, 1] whatever the C library's RAND_MAX (32767 on Windows): draws spread
-// over 0 ... RAND_MAX give values spread evenly over the unit interval, each from one draw.
-TEST(StochasticUtils, FineUniformDrawsSpanTheUnitIntervalForAnyRandMax) {
-  constexpr int kParts = 16;
-  std::vector<int> draws;
-  for (int k = 0; k < kParts; ++k) draws.push_back(static_cast<int>(double(RAND_MAX) * k / kParts));
-  draws.push_back(RAND_MAX - 1);
-  draws.push_back(RAND_MAX);
+// Fine draws are the draw modulo 2^31 - 1 times 2^-31 (written 4.656613e-10f): the values
+// stochastic runs have always drawn with glibc. The largest draw gives 0.
+TEST(StochasticUtils, FineUniformDrawsAreTheDrawTimesTwoToTheMinus31) {
+  const int kMax = RandomGenerator::kMax;
+  const std::vector<int> draws = {0, 1, 12345, kMax / 3, kMax / 2, kMax - 1, kMax};
   const StochasticUtils::ScriptedDraws scripted(draws);
-  const double step = 1.0 / (RAND_MAX + 1.0);
-  for (int k = 0; k < kParts; ++k) {
-    EXPECT_NEAR(StochasticUtils::fineUniformDraw(), double(k) / kParts, 2 * step) << k;
+  for (int draw : draws) {
+    EXPECT_EQ(StochasticUtils::fineUniformDraw(), static_cast<float>(draw % kMax) * 4.656613e-10f)
+        << draw;
   }
-  EXPECT_NEAR(StochasticUtils::fineUniformDraw(), 1.0, 2 * step);
-  EXPECT_EQ(StochasticUtils::fineUniformDraw(), 0.0f);
   EXPECT_EQ(scripted.taken(), draws.size());
 }
 
-// With glibc's generator the values are those stochastic runs have always drawn: the draw modulo
-// 2^31 - 1 times 2^-31 (written 4.656613e-10f), so seeded runs keep their results.
-TEST(StochasticUtils, FineUniformDrawsKeepTheValuesOfGlibcRuns) {
-  if (RAND_MAX != 2147483647) GTEST_SKIP() << "the C library's RAND_MAX is " << RAND_MAX;
-  const std::vector<int> draws = {1, 12345, RAND_MAX / 3, RAND_MAX - 1, RAND_MAX};
-  const StochasticUtils::ScriptedDraws scripted(draws);
-  for (int draw : draws) {
-    EXPECT_EQ(StochasticUtils::fineUniformDraw(),
-              static_cast<float>(draw % 2147483647) * 4.656613e-10f) << draw;
+// A run binds its own generator: seeding and drawing go there and leave the library's alone.
+TEST(StochasticUtils, DrawsComeFromTheGeneratorInUse) {
+  StochasticUtils::seed(3);
+  const RandomGenerator::State library = StochasticUtils::generator().state();
+  RandomGenerator own;
+  RandomGenerator reference;
+  reference.seed(kSeed);
+  {
+    const StochasticUtils::GeneratorInUse inUse(own);
+    StochasticUtils::seed(kSeed);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(StochasticUtils::draw(), reference.next());
   }
+  EXPECT_EQ(own.state(), reference.state());
+  EXPECT_EQ(StochasticUtils::generator().state(), library);
 }
 
 }  // namespace

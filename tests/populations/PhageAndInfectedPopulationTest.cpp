@@ -69,13 +69,13 @@ TEST(InfectedPopulationVirulence, OneDrawInTenTurnsTheCellsVirulent) {
 }
 
 TEST(InfectedPopulationVirulence, TheChanceTakesOneDrawOfTheGeneratorAndLeavesTheSeedAlone) {
-  std::srand(77);
-  std::rand();
-  const int secondDraw = std::rand();
+  RandomGenerator expected;
+  expected.seed(77);
+  expected.next();
   auto population = infectedCells(nullptr, 100, 0.0f, 0.0f, {gene(GENE_V, 2, 1)});
-  std::srand(77);
+  StochasticUtils::seed(77);
   population->stochasticIncreaseVirulent();
-  EXPECT_EQ(std::rand(), secondDraw);
+  EXPECT_EQ(StochasticUtils::generator().state(), expected.state());
 }
 
 class Lysis : public ::testing::Test {

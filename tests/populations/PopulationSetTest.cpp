@@ -10,6 +10,7 @@
 
 #include "control/Settings.h"
 #include "environment/Environment.h"
+#include "genetics/StochasticUtils.h"
 #include "populations/InfectedPolymorphPopulation.h"
 #include "populations/PhagePolymorphPopulation.h"
 #include "populations/PolymorphPopulation.h"
@@ -176,7 +177,7 @@ TEST_F(PopulationSetTest, CopiesShareThePopulationsAndNeverFreeThemTwice) {
 // Two populations on one sugar, the first susceptible to a phage, in a vessel renewed by the
 // flow: a hundred full iterations keep every size and concentration finite and non-negative.
 TEST_F(PopulationSetTest, ACommunityWithAPhageRunsAHundredIterations) {
-  srand(11);
+  StochasticUtils::seed(11);
   declare(cellGenome("LIEBIG", 0), 1e8);
   PopulationGenome immune("LIEBIG", "", {GeneticSpectrumVector(0, 0.8f, GENE_N, "N")}, {}, {},
                           {GeneticSpectrumVector(1, 1.0f, GENE_I, "Immune")});
