@@ -3,9 +3,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <chrono>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -42,7 +46,11 @@ Example scripts are in the examples/ folder of the source tree.
 Exit status: 0 success; 1 the run failed or the script has no complete declaration section;
 3 a result file could not be written; 4 --strict and log.txt holds a warning; 130 or 143
 after Ctrl-C (SIGINT) or SIGTERM: the run stops after its current iteration with every file
-complete up to it (a second Ctrl-C ends at once).)";
+complete up to it (a second Ctrl-C ends at once); 5 the run stopped at --stop-after or
+--stop-after-time with its checkpoint written.
+Checkpoints: --checkpoint-every N writes checkpoint.mcp into the working directory every N
+iterations and when the run is interrupted or stopped; microcosm --resume DIR goes on with the
+run of DIR from it, and its result files end as those of a run that never stopped.)";
 
 const char* const kResultFiles[] = {"popSize.txt", "log.txt",         "popCodes.txt",
                                     "events.txt",  "dump.substr.txt", "dump.txt"};
@@ -68,8 +76,10 @@ std::string strategyHelp() {
 
 // Exit statuses besides 0 (success) and CLI11's own for bad options.
 constexpr int kRunFailed = 1;
+constexpr int kBadOptions = 2;
 constexpr int kFilesNotWritten = 3;
 constexpr int kWarningsInStrictMode = 4;
+constexpr int kStoppedAtLimit = 5;
 
 // "1 population", "2 populations".
 std::string counted(std::size_t count, const std::string& noun) {
@@ -179,6 +189,36 @@ void stopOnSignals(MiraProcessor& run) {
   run.setInterruptFlag(&stopSignal);
 }
 
+// "3h30m", "90s", "45m", "2h" or plain seconds; nullopt for anything else.
+std::optional<std::chrono::seconds> parseDuration(const std::string& text) {
+  constexpr long long kMaxSeconds = 100LL * 365 * 24 * 3600;
+  long long total = 0;
+  long long number = -1;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      number = (number < 0 ? 0 : number) * 10 + (c - '0');
+      if (number > kMaxSeconds) return std::nullopt;
+      continue;
+    }
+    const long long unit = c == 'h' ? 3600 : c == 'm' ? 60 : c == 's' ? 1 : 0;
+    if (unit == 0 || number < 0) return std::nullopt;
+    total += number * unit;
+    number = -1;
+    if (total > kMaxSeconds) return std::nullopt;
+  }
+  if (number >= 0) total += number;
+  if (text.empty() || total <= 0) return std::nullopt;
+  return std::chrono::seconds(total);
+}
+
+// False when the working directory's checkpoint cannot be read.
+bool readCheckpoint(std::string& bytes) {
+  std::ifstream in(MiraProcessorTextOut::kCheckpointFile, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,7 +234,24 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   app.add_flag("--strict", strict,
                "Exit with status 4 when log.txt holds any warning (the files are still written)");
-  app.add_option("script", script, "Script file to run")->required()->check(CLI::ExistingFile);
+  app.add_option("script", script, "Script file to run (with --resume: instead of the one the "
+                                    "checkpoint names)")
+      ->check(CLI::ExistingFile);
+  MiraProcessorTextOut::CheckpointOptions checkpoints;
+  std::string resumeDirectory;
+  std::string stopAfterTime;
+  app.add_option("--checkpoint-every", checkpoints.every,
+                 "Write checkpoint.mcp every N iterations and when the run is interrupted")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--resume", resumeDirectory,
+                 "Go on with the run of DIR from its checkpoint.mcp (its output options apply)")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--stop-after", checkpoints.stopAfter,
+                 "Stop after iteration N in all, checkpoint written (exit status 5)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--stop-after-time", stopAfterTime,
+                 "Stop after the iteration in progress once this wall time has passed (3h30m, "
+                 "45m, 90s), checkpoint written (exit status 5)");
   app.add_option("--threads", numberOfCores,
                  "Threads for the growth step of the populations (0: every core)")
       ->check(CLI::NonNegativeNumber)
@@ -214,11 +271,45 @@ int main(int argc, char** argv) {
                "size");
   CLI11_PARSE(app, argc, argv);
   output.spectra = !noSpectra;
+  if (script.empty() && resumeDirectory.empty()) {
+    std::cerr << "microcosm: a script to run (or --resume DIR) is required" << std::endl;
+    return kBadOptions;
+  }
+  if (!stopAfterTime.empty()) {
+    const std::optional<std::chrono::seconds> limit = parseDuration(stopAfterTime);
+    if (!limit) {
+      std::cerr << "microcosm: --stop-after-time: \"" << stopAfterTime
+                << "\" is not a duration such as 3h30m, 45m or 90s" << std::endl;
+      return kBadOptions;
+    }
+    checkpoints.stopAfterTime = *limit;
+  }
 
-  const std::filesystem::path scriptPath = std::filesystem::absolute(script);
+  std::filesystem::path scriptPath = script.empty() ? "" : std::filesystem::absolute(script);
+  if (!resumeDirectory.empty()) directory = resumeDirectory;
   std::filesystem::current_path(directory);
+  std::string checkpoint;
+  if (!resumeDirectory.empty()) {
+    const std::string where = (std::filesystem::current_path() / "checkpoint.mcp").string();
+    if (!readCheckpoint(checkpoint)) {
+      std::cerr << "microcosm: cannot resume: " << where << " cannot be read" << std::endl;
+      return kRunFailed;
+    }
+    try {
+      if (scriptPath.empty()) scriptPath = MiraProcessor::checkpointScriptPath(checkpoint);
+    } catch (const CheckpointError& error) {
+      std::cerr << "microcosm: cannot resume from " << where << ": " << error.what() << std::endl;
+      return kRunFailed;
+    }
+    if (!std::filesystem::is_regular_file(scriptPath)) {
+      std::cerr << "microcosm: cannot resume: the script " << scriptPath.string()
+                << " is missing (give it after the options)" << std::endl;
+      return kRunFailed;
+    }
+  }
   std::unique_ptr<MiraProcessorTextOut> run = quietlyConstructedProcessor();
   run->setOutputOptions(output);
+  run->setCheckpointOptions(checkpoints);
   stopOnSignals(*run);
   if (isatty(fileno(stderr))) {
     MiraProcessor& processor = *run;
@@ -226,7 +317,16 @@ int main(int argc, char** argv) {
         [&processor](long done, long asked) { showProgress(processor, done, asked); });
   }
   try {
-    run->processFileScript(scriptPath.string());
+    if (resumeDirectory.empty()) {
+      run->processFileScript(scriptPath.string());
+    } else {
+      run->resumeFileScript(scriptPath.string(), checkpoint);
+    }
+  } catch (const CheckpointError& error) {
+    std::cerr << "microcosm: cannot resume from "
+              << (std::filesystem::current_path() / "checkpoint.mcp").string() << ": "
+              << error.what() << std::endl;
+    return kRunFailed;
   } catch (...) {
     // The report says why the run stopped; the processor has written its files.
   }
@@ -237,6 +337,13 @@ int main(int argc, char** argv) {
     return kRunFailed;
   }
   printSummary(*run, std::filesystem::current_path().string());
+  if (interrupted && stopSignal == 0) {
+    std::cerr << "microcosm: the run stopped at iteration " << report.interruptedAt << " by "
+              << run->stopReason() << "; go on with: microcosm --resume "
+              << std::filesystem::current_path().string() << std::endl;
+    const int status = statusOf(report, false);
+    return status == kFilesNotWritten ? status : kStoppedAtLimit;
+  }
   if (interrupted) {
     std::cerr << "microcosm: " << report.describe() << std::endl;
     return 128 + stopSignal;  // 130 for SIGINT, 143 for SIGTERM, as a shell reports them

@@ -5,8 +5,10 @@
 #include <system_error>
 #include <utility>
 
-AtomicFile::AtomicFile(std::string name)
-    : name_(std::move(name)), part_(name_ + ".part"), out_(part_, std::ios::trunc) {}
+AtomicFile::AtomicFile(std::string name, bool binary)
+    : name_(std::move(name)),
+      part_(name_ + ".part"),
+      out_(part_, binary ? std::ios::trunc | std::ios::binary : std::ios::trunc) {}
 
 AtomicFile::~AtomicFile() {
   if (committed_) return;

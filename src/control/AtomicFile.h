@@ -8,7 +8,8 @@
 // writing never leaves a file that looks complete but is cut short.
 class AtomicFile {
  public:
-  explicit AtomicFile(std::string name);
+  // A binary file is written byte for byte (no line-end translation on Windows).
+  explicit AtomicFile(std::string name, bool binary = false);
   // An uncommitted part file is removed.
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;

@@ -36,6 +36,12 @@ void MiraProcessor::initRegistries() {
 }
 
 void MiraProcessor::processFileScript(std::string path) {
+  readScriptFile(path);
+  processScript();
+}
+
+void MiraProcessor::readScriptFile(const std::string& path) {
+  scriptPath = path;
   scriptLines.clear();
   std::ifstream in(path);
   if (!in) std::cerr << "Script error: cannot open the script file \"" << path << "\"" << std::endl;
@@ -45,7 +51,6 @@ void MiraProcessor::processFileScript(std::string path) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() >= 3) scriptLines.push_back(line);
   }
-  processScript();
 }
 
 void MiraProcessor::processScript(const std::vector<std::string>& lines) {
@@ -54,7 +59,7 @@ void MiraProcessor::processScript(const std::vector<std::string>& lines) {
 }
 
 void MiraProcessor::processScript() {
-  resetRunState();
+  if (!resuming) resetRunState();
   const std::size_t declareLine = findStructuralLine("DECLARE", 0);
   if (declareLine == scriptLines.size()) {
     std::cerr << "Script error: no DECLARE line in the script" << std::endl;
@@ -63,7 +68,7 @@ void MiraProcessor::processScript() {
   }
   std::exception_ptr failure;
   {
-    StreamRedirection redirection("popSize.txt", "log.txt");
+    StreamRedirection redirection("popSize.txt", "log.txt", resuming);
     const StochasticUtils::GeneratorInUse generatorInUse(generator);
     try {
       runSections(declareLine);
@@ -122,12 +127,15 @@ void MiraProcessor::reportFailure(const std::string& what) {
 
 void MiraProcessor::runSections(std::size_t declareLine) {
   std::size_t index = declareLine + 1;
-  if (!runDeclarations(index)) {
+  if (resuming) {
+    index = continueRestoredRun();
+  } else if (!runDeclarations(index)) {
     report.outcome = RunReport::Outcome::kNoEndDeclare;
     return;
+  } else {
+    seedRandomGenerator();
+    iteration = 0;
   }
-  seedRandomGenerator();
-  iteration = 0;
   for (; index < scriptLines.size() && !runStopped && !stopIfInterrupted(); ++index) {
     currentLine = static_cast<unsigned int>(index);
     parseScriptCalcLine(static_cast<unsigned int>(index));
@@ -277,6 +285,7 @@ bool MiraProcessor::stopIfInterrupted() {
   interrupted = runStopped = true;
   report.interruptedAt = iteration;
   std::cerr << "The run was interrupted at iteration " << iteration << std::endl;
+  runInterrupted();
   return true;
 }
 
@@ -315,6 +324,7 @@ void MiraProcessor::stochasticProcess(int n) {
     directProcess(1);
     progressListener = std::move(listener);
     reportProgress(i + 1, n);
+    iterationCompleted(i + 1, n);
   }
 }
 

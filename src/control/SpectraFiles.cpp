@@ -36,6 +36,12 @@ std::vector<std::string> SpectraFiles::unwritable() const {
   return names;
 }
 
+void SpectraFiles::continueFiles(std::size_t count) {
+  clear();
+  files.resize(count);
+  for (File& file : files) file.started = true;
+}
+
 std::string SpectraFiles::nameOf(std::size_t k) { return "spectra.pop" + std::to_string(k) + ".txt"; }
 
 void SpectraFiles::write(std::size_t k) {

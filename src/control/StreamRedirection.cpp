@@ -1,8 +1,9 @@
 #include "control/StreamRedirection.h"
 
-StreamRedirection::StreamRedirection(const std::string& outputFile, const std::string& errorFile)
-    : output_(outputFile, std::ios::trunc),
-      error_(errorFile, std::ios::trunc),
+StreamRedirection::StreamRedirection(const std::string& outputFile, const std::string& errorFile,
+                                     bool append)
+    : output_(outputFile, append ? std::ios::app : std::ios::trunc),
+      error_(errorFile, append ? std::ios::app : std::ios::trunc),
       previousOutput_(std::cout.rdbuf()),
       previousError_(std::cerr.rdbuf()),
       previousOutputState_(std::cout.rdstate()),

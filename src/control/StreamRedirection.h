@@ -9,7 +9,9 @@
 // run. A file that cannot be opened leaves its stream failing: what is written there is lost.
 class StreamRedirection {
  public:
-  StreamRedirection(const std::string& outputFile, const std::string& errorFile);
+  // With `append` the files are continued instead of written anew.
+  StreamRedirection(const std::string& outputFile, const std::string& errorFile,
+                    bool append = false);
   ~StreamRedirection();
   StreamRedirection(const StreamRedirection&) = delete;
   // Flushes both streams; whether each file took everything written to it so far.

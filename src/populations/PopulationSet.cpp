@@ -317,6 +317,11 @@ SubstratesSet PopulationSet::vesselSubstrates() const {
   return environment != nullptr ? environment->substrates : SubstratesSet();
 }
 
+void PopulationSet::adopt(std::unique_ptr<PolymorphPopulation> population) {
+  populations.push_back(population.get());
+  owned->push_back(std::move(population));
+}
+
 void PopulationSet::append(std::unique_ptr<PolymorphPopulation> owner, Kind kind) {
   PolymorphPopulation* population = owner.get();
   owned->push_back(std::move(owner));

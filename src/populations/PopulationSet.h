@@ -65,6 +65,10 @@ class MICROCOSM_EXPORT PopulationSet {
                                 const std::vector<GeneticSpectrumVector>& phageGenes,
                                 double phageCount);
 
+  // Takes ownership of a population restored from a checkpoint and appends it as it is (its
+  // number and the set's indexes come from the checkpoint too).
+  void adopt(std::unique_ptr<PolymorphPopulation> population);
+
   // Fewer genotypes grow in less time than waking the worker threads takes.
   static constexpr double MIN_PARALLEL_GENOTYPES = 8192;
 
