@@ -76,7 +76,6 @@ std::string strategyHelp() {
 
 // Exit statuses besides 0 (success) and CLI11's own for bad options.
 constexpr int kRunFailed = 1;
-constexpr int kBadOptions = 2;
 constexpr int kFilesNotWritten = 3;
 constexpr int kWarningsInStrictMode = 4;
 constexpr int kStoppedAtLimit = 5;
@@ -251,7 +250,13 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   app.add_option("--stop-after-time", stopAfterTime,
                  "Stop after the iteration in progress once this wall time has passed (3h30m, "
-                 "45m, 90s), checkpoint written (exit status 5)");
+                 "45m, 90s), checkpoint written (exit status 5)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return parseDuration(text) ? std::string()
+                                       : "\"" + text + "\" is not a duration such as 3h30m, 45m or 90s";
+          },
+          "DURATION"));
   app.add_option("--threads", numberOfCores,
                  "Threads for the growth step of the populations (0: every core)")
       ->check(CLI::NonNegativeNumber)
@@ -272,18 +277,9 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   output.spectra = !noSpectra;
   if (script.empty() && resumeDirectory.empty()) {
-    std::cerr << "microcosm: a script to run (or --resume DIR) is required" << std::endl;
-    return kBadOptions;
+    return app.exit(CLI::RequiredError("script (or --resume DIR)"));
   }
-  if (!stopAfterTime.empty()) {
-    const std::optional<std::chrono::seconds> limit = parseDuration(stopAfterTime);
-    if (!limit) {
-      std::cerr << "microcosm: --stop-after-time: \"" << stopAfterTime
-                << "\" is not a duration such as 3h30m, 45m or 90s" << std::endl;
-      return kBadOptions;
-    }
-    checkpoints.stopAfterTime = *limit;
-  }
+  if (!stopAfterTime.empty()) checkpoints.stopAfterTime = *parseDuration(stopAfterTime);
 
   std::filesystem::path scriptPath = script.empty() ? "" : std::filesystem::absolute(script);
   if (!resumeDirectory.empty()) directory = resumeDirectory;
