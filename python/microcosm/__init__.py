@@ -5,12 +5,14 @@
     result.sizes          # population sizes per iteration (pandas DataFrame)
     result.plot("run.png")
 
-``run`` computes through libmicrocosm; ``load`` reads the result files of any earlier run;
+``run`` computes through libmicrocosm; ``resume`` goes on with a runner's run from its
+checkpoint; ``load`` reads the result files of any earlier run;
 ``load_sweep`` reads the summary of a microcosm-sweep folder and its runs on demand.
 """
 
 from ._load import load
-from ._run import Run, RunError, RunInProgressError, run
+from ._run import CheckpointError, Run, RunError, RunInProgressError, resume, run
 from ._sweep import Sweep, load_sweep
 
-__all__ = ["Run", "RunError", "RunInProgressError", "Sweep", "load", "load_sweep", "run"]
+__all__ = ["CheckpointError", "Run", "RunError", "RunInProgressError", "Sweep", "load",
+           "load_sweep", "resume", "run"]
