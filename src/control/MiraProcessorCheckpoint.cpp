@@ -1,4 +1,5 @@
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "control/MiraProcessor.h"
@@ -238,6 +239,7 @@ void MiraProcessor::restoreRunState(Reader& in) {
   resumePosition.command = in.value<std::int32_t>();
   resumePosition.remaining = in.value<std::int64_t>();
   if (resumePosition.line > scriptLines.size() || resumePosition.remaining < 0 ||
+      resumePosition.remaining > std::numeric_limits<int>::max() ||
       resumePosition.command < -1 || resumePosition.command > 1 ||
       (resumePosition.command >= 0 && resumePosition.line == scriptLines.size())) {
     throw CheckpointError("its script position lies outside the script");

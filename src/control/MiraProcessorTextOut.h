@@ -98,6 +98,7 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
   std::vector<FileLength> growingFileLengths();
   void stopAtLimit();
   bool limitReached() const;
+  void checkGrowingFileNames() const;
   void cutGrowingFiles();
 
   // The records of an iteration left out by OutputOptions::every, kept in case it stays the

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <system_error>
 
 #include "control/AtomicFile.h"
@@ -116,6 +117,26 @@ void MiraProcessorTextOut::restoreRunState(CheckpointFile::Reader& in) {
     fileLengths.push_back({std::move(name), in.value<std::uint64_t>()});
   }
   in.endSection();
+  checkGrowingFileNames();
+}
+
+// Only the run's own growing files are ever cut: popSize.txt, dump.substr.txt when it grows,
+// then the spectra files in order.
+void MiraProcessorTextOut::checkGrowingFileNames() const {
+  std::vector<std::string> expected = {"popSize.txt"};
+  if (output.boundedMemory) expected.push_back("dump.substr.txt");
+  for (std::size_t k = 0; expected.size() < fileLengths.size(); ++k) {
+    expected.push_back(SpectraFiles::nameOf(k));
+  }
+  for (std::size_t i = 0; i < fileLengths.size(); ++i) {
+    if (fileLengths[i].name != expected[i]) {
+      throw CheckpointError("it names a result file \"" + fileLengths[i].name +
+                            "\" this run does not write");
+    }
+  }
+  if (fileLengths.size() < (output.boundedMemory ? 2u : 1u)) {
+    throw CheckpointError("it lacks the lengths of the growing result files");
+  }
 }
 
 // Every file is checked before any is cut.
@@ -137,7 +158,11 @@ void MiraProcessorTextOut::resumeFileScript(const std::string& scriptPath,
                                             const std::string& bytes) {
   readScriptFile(scriptPath);
   CheckpointFile::Reader in(bytes);
-  restoreRunState(in);
+  try {
+    restoreRunState(in);
+  } catch (const std::logic_error& inconsistent) {
+    throw CheckpointError(std::string("its content is inconsistent: ") + inconsistent.what());
+  }
   const std::size_t spectraCount = fileLengths.size() - (output.boundedMemory ? 2 : 1);
   cutGrowingFiles();
   spectra.continueFiles(output.spectra ? spectraCount : 0);

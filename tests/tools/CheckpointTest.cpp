@@ -5,7 +5,9 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "control/CheckpointFile.h"
 #include "support/TempWorkDir.h"
 
 namespace fs = std::filesystem;
@@ -177,6 +180,17 @@ TEST_F(Checkpoint, AnotherFormatVersionIsRefused) {
 TEST_F(Checkpoint, ACheckpointOfAnotherScriptIsRefused) {
   std::ofstream("run/script.txt", std::ios::app) << "SET_FLOW = 0.2\n";
   expectRefused(checkpoint, "another script");
+}
+
+// Even with a valid checksum, a checkpoint cannot have any other file cut than the run's own.
+TEST_F(Checkpoint, OnlyTheRunsOwnFilesAreCut) {
+  std::string bad = checkpoint;
+  const std::size_t at = bad.rfind("spectra.pop0.txt");
+  ASSERT_NE(at, std::string::npos);
+  bad.replace(at, 16, "../victim/00.txt");
+  const std::uint64_t checksum = CheckpointFile::hash(bad.substr(40));
+  std::memcpy(&bad[32], &checksum, sizeof checksum);  // after the name, version and length
+  expectRefused(bad, "names a result file \"../victim/00.txt\" this run does not write");
 }
 
 TEST_F(Checkpoint, AResultFileShorterThanAtTheCheckpointIsRefused) {
