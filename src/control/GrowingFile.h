@@ -11,8 +11,8 @@
 // line complete. The streams' own flushes (std::endl, std::cerr's unit buffering) write nothing.
 class GrowingFile : public std::streambuf {
  public:
-  // Creates (truncates) the file.
-  explicit GrowingFile(const std::string& path);
+  // Creates (truncates) the file; with `append` a resumed run continues it instead.
+  explicit GrowingFile(const std::string& path, bool append = false);
   GrowingFile(const GrowingFile&) = delete;
   GrowingFile& operator=(const GrowingFile&) = delete;
 

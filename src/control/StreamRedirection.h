@@ -11,7 +11,9 @@
 // What the streams take waits in memory until flush() (whole lines) or the end.
 class StreamRedirection {
  public:
-  StreamRedirection(const std::string& outputFile, const std::string& errorFile);
+  // With `append` the files are continued instead of written anew.
+  StreamRedirection(const std::string& outputFile, const std::string& errorFile,
+                    bool append = false);
   ~StreamRedirection();
   StreamRedirection(const StreamRedirection&) = delete;
   StreamRedirection& operator=(const StreamRedirection&) = delete;
