@@ -427,7 +427,8 @@ TEST_F(RunnerProcess, StopsAfterTheIterationInProgressOnSigintOrSigterm) {
     const std::string count = std::to_string(iterations);
     EXPECT_TRUE(contains(dir.read("run.json"),
                          "  \"outcome\": {\"status\": \"interrupted\", \"iteration\": " + count +
-                             ", \"reason\": \"the run was interrupted at iteration " + count +
+                             ", \"by\": \"signal\", \"reason\": \"the run was interrupted at iteration " +
+                             count +
                              "\"},\n  \"iterations\": " + count + ",\n"))
         << dir.read("run.json");
     EXPECT_EQ(lastLine("log.txt"),
