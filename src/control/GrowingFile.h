@@ -20,6 +20,7 @@ class GrowingFile : public std::streambuf {
   void flushLines();
   // Writes everything waiting, an unfinished last line too.
   void flushAll();
+  std::size_t waitingBytes() const { return waiting.size(); }
   // Whether the file opened and took everything written to it so far.
   bool written() const { return file.is_open() && !file.fail(); }
 

@@ -405,7 +405,9 @@ void MiraProcessor::flush() {
 
 void MiraProcessor::flushIfDue() {
   const std::chrono::duration<double> since = std::chrono::steady_clock::now() - lastFlush;
-  if (since.count() >= kFlushSeconds) flush();
+  const bool sizesNearlyFull =
+      redirection != nullptr && redirection->outputWaiting() >= GrowingFile::kMaxWaitingBytes / 2;
+  if (since.count() >= kFlushSeconds || sizesNearlyFull) flush();
 }
 
 void MiraProcessor::reportProgress(long done, long asked) const {

@@ -267,7 +267,9 @@ class MICROCOSM_EXPORT MiraProcessor {
   void commit(AtomicFile& file, const std::string& name);
   // Stops the run when the caller's flag is set; true once the run is interrupted.
   bool stopIfInterrupted();
-  // Flushes when kFlushSeconds have passed since the last flush; after an iteration's records.
+  // Flushes when kFlushSeconds have passed since the last flush, or before popSize.txt would
+  // write itself (GrowingFile::kMaxWaitingBytes) ahead of the files flush() writes first; after
+  // an iteration's records.
   void flushIfDue();
 
   static constexpr unsigned int kNoPattern = 4294967295u;

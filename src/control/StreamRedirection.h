@@ -19,6 +19,8 @@ class StreamRedirection {
   StreamRedirection& operator=(const StreamRedirection&) = delete;
   // Writes the complete lines both files have waiting.
   void flush();
+  // What the output file (popSize.txt) holds in memory.
+  std::size_t outputWaiting() const { return output_.waitingBytes(); }
   // Writes everything waiting; whether each file took everything written to it so far.
   bool outputWritten();
   bool errorWritten();
