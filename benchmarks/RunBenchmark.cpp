@@ -38,11 +38,13 @@ void enterScratchFolder() {
   if (!entered) throw std::runtime_error("no temporary folder for the result files");
 }
 
-void runScript(benchmark::State& state, const std::vector<std::string>& script) {
+void runScript(benchmark::State& state, const std::vector<std::string>& script,
+               const MiraProcessorTextOut::CheckpointOptions& checkpoints = {}) {
   enterScratchFolder();
   for (auto _ : state) {
     Settings::DUMP_SUBSTR.clear();  // kept across the runs of a process
     MiraProcessorTextOut run(nullptr, nullptr, nullptr);
+    run.setCheckpointOptions(checkpoints);
     run.processScript(script);
     benchmark::DoNotOptimize(run.getIteration());
   }
@@ -56,6 +58,18 @@ void BM_CommunityRun(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kIterations);
 }
 BENCHMARK(BM_CommunityRun)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same run on one thread with a checkpoint after every iteration: its excess over
+// BM_CommunityRun/1 is the time of kIterations checkpoints.
+void BM_CommunityRunCheckpointed(benchmark::State& state) {
+  numberOfCores = 1;
+  MiraProcessorTextOut::CheckpointOptions checkpoints;
+  checkpoints.every = 1;
+  runScript(state, communityScript({"ITERATE = " + std::to_string(kIterations)}), checkpoints);
+  numberOfCores = 0;
+  state.SetItemsProcessed(state.iterations() * kIterations);
+}
+BENCHMARK(BM_CommunityRunCheckpointed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A community of `count` LIEBIG populations of 100 genotypes (two N genes of 10 alleles on their
 // own pair of the 31 substrates, and one of 3 production genes), with a flow low enough that

@@ -44,6 +44,11 @@ def main():
     print("  %-44s %7.2fx  (goal <= 1.2: %s)" % ("with every result file", ratio,
                                                  "met" if ratio <= 1.2 else "NOT met"))
 
+    print("Checkpoint of the large community / one of its iterations, 1 thread (lower is better):")
+    checkpointed = times["BM_CommunityRunCheckpointed/real_time"]
+    per_iteration = times[run % 1] / 100
+    row("writing one checkpoint", (checkpointed - times[run % 1]) / 100 / per_iteration)
+
     print("Absolute times (median):")
     print("  %-44s %9.3f ms" % ("100 iterations of the large community, 1 thread", times[run % 1]))
     print("  %-44s %9.1f us" % ("parsing its declarations", times["BM_ScriptParsing"]))

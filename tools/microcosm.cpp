@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <chrono>
 #include <exception>
 #include <filesystem>
-#include <iterator>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -61,7 +64,11 @@ Exit status: 0 success; 1 the run failed or the script has no complete declarati
 declarations or the command that warned, the files complete up to there) or with --check;
 130 or 143
 after Ctrl-C (SIGINT) or SIGTERM: the run stops after its current iteration with every file
-complete up to it (a second Ctrl-C ends at once).)";
+complete up to it (a second Ctrl-C ends at once); 5 the run stopped at --stop-after or
+--stop-after-time with its checkpoint written.
+Checkpoints: --checkpoint-every N writes checkpoint.mcp into the working directory every N
+iterations and when the run is interrupted or stopped; microcosm --resume DIR goes on with the
+run of DIR from it, and its result files end as those of a run that never stopped.)";
 
 const char* const kResultFiles[] = {"popSize.txt", "log.txt",         "popCodes.txt",
                                     "events.txt",  "dump.substr.txt", "dump.txt",
@@ -93,6 +100,7 @@ std::string strategyHelp() {
 constexpr int kRunFailed = 1;
 constexpr int kFilesNotWritten = 3;
 constexpr int kWarningsInStrictMode = 4;
+constexpr int kStoppedAtLimit = 5;
 // The terminal lists this many problem lines; log.txt holds them all.
 constexpr std::size_t kWarningsShown = 10;
 
@@ -217,14 +225,16 @@ std::vector<std::string> filesWritten(const MiraProcessorTextOut& run) {
   return written;
 }
 
-RunManifest::Options manifestOptionsOf(const MiraProcessorTextOut::OutputOptions& output,
-                                       bool strict) {
+RunManifest::Options manifestOptionsOf(
+    const MiraProcessorTextOut::OutputOptions& output, bool strict,
+    const MiraProcessorTextOut::CheckpointOptions& checkpoints) {
   RunManifest::Options options;
   options.every = output.every;
   options.threads = numberOfCores;
   options.noSpectra = !output.spectra;
   options.stopWhenExtinct = output.stopWhenExtinct;
   options.strict = strict;
+  options.checkpointEvery = checkpoints.every;
   return options;
 }
 
@@ -345,6 +355,36 @@ void stopOnSignals(MiraProcessor& run) {
   run.setInterruptFlag(&stopSignal);
 }
 
+// "3h30m", "90s", "45m", "2h" or plain seconds; nullopt for anything else.
+std::optional<std::chrono::seconds> parseDuration(const std::string& text) {
+  constexpr long long kMaxSeconds = 100LL * 365 * 24 * 3600;
+  long long total = 0;
+  long long number = -1;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      number = (number < 0 ? 0 : number) * 10 + (c - '0');
+      if (number > kMaxSeconds) return std::nullopt;
+      continue;
+    }
+    const long long unit = c == 'h' ? 3600 : c == 'm' ? 60 : c == 's' ? 1 : 0;
+    if (unit == 0 || number < 0) return std::nullopt;
+    total += number * unit;
+    number = -1;
+    if (total > kMaxSeconds) return std::nullopt;
+  }
+  if (number >= 0) total += number;
+  if (text.empty() || total <= 0) return std::nullopt;
+  return std::chrono::seconds(total);
+}
+
+// False when the working directory's checkpoint cannot be read.
+bool readCheckpoint(std::string& bytes) {
+  std::ifstream in(MiraProcessorTextOut::kCheckpointFile, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -367,9 +407,31 @@ int main(int argc, char** argv) {
                "Read the script as a run would, iterate nothing, write nothing; list the "
                "warnings (exit 0 clean, 4 warnings, 1 no complete declaration section). Several "
                "scripts are checked each on its own, every line led by the script's name");
-  app.add_option("script", scripts, "Script file to run (with --check, one or more to check)")
-      ->required()
+  app.add_option("script", scripts,
+                 "Script file to run (with --check, one or more to check; with --resume, instead "
+                 "of the one the checkpoint names)")
       ->check(CLI::ExistingFile);
+  MiraProcessorTextOut::CheckpointOptions checkpoints;
+  std::string resumeDirectory;
+  std::string stopAfterTime;
+  app.add_option("--checkpoint-every", checkpoints.every,
+                 "Write checkpoint.mcp every N iterations and when the run is interrupted")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--resume", resumeDirectory,
+                 "Go on with the run of DIR from its checkpoint.mcp (its output options apply)")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--stop-after", checkpoints.stopAfter,
+                 "Stop after iteration N in all, checkpoint written (exit status 5)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--stop-after-time", stopAfterTime,
+                 "Stop after the iteration in progress once this wall time has passed (3h30m, "
+                 "45m, 90s), checkpoint written (exit status 5)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return parseDuration(text) ? std::string()
+                                       : "\"" + text + "\" is not a duration such as 3h30m, 45m or 90s";
+          },
+          "DURATION"));
   app.add_option("--threads", numberOfCores,
                  "Threads for the growth step of the populations (0: every core)")
       ->check(CLI::NonNegativeNumber)
@@ -389,30 +451,57 @@ int main(int argc, char** argv) {
                "size");
   CLI11_PARSE(app, argc, argv);
   output.spectra = !noSpectra;
+  if (scripts.empty() && resumeDirectory.empty()) {
+    return app.exit(CLI::RequiredError("script (or --resume DIR)"));
+  }
   if (!check && scripts.size() > 1) {
     return app.exit(
         CLI::ValidationError("script", "a run takes one script (--check takes several)"));
   }
+  if (!stopAfterTime.empty()) checkpoints.stopAfterTime = *parseDuration(stopAfterTime);
 
   std::vector<std::filesystem::path> scriptPaths;
   for (const std::string& script : scripts) {
     scriptPaths.push_back(std::filesystem::absolute(script));
   }
   if (check) {
+    if (scriptPaths.empty()) return app.exit(CLI::RequiredError("script"));
     // The plug-ins a run would load are those below its folder; a check creates no folder.
     if (std::filesystem::is_directory(directory)) std::filesystem::current_path(directory);
     return checkScripts(scriptPaths, scripts);
   }
-  const std::filesystem::path& scriptPath = scriptPaths.front();
+  std::filesystem::path scriptPath = scriptPaths.empty() ? "" : scriptPaths.front();
+  if (!resumeDirectory.empty()) directory = resumeDirectory;
   std::filesystem::create_directories(directory);
   std::filesystem::current_path(directory);
-  RunManifest manifest(scriptPath.u8string(), manifestOptionsOf(output, strict));
+  std::string checkpoint;
+  if (!resumeDirectory.empty()) {
+    const std::string where = (std::filesystem::current_path() / "checkpoint.mcp").string();
+    if (!readCheckpoint(checkpoint)) {
+      std::cerr << "microcosm: cannot resume: " << where << " cannot be read" << std::endl;
+      return kRunFailed;
+    }
+    try {
+      if (scriptPath.empty()) scriptPath = MiraProcessor::checkpointScriptPath(checkpoint);
+    } catch (const CheckpointError& error) {
+      std::cerr << "microcosm: cannot resume from " << where << ": " << error.what() << std::endl;
+      return kRunFailed;
+    }
+    if (!std::filesystem::is_regular_file(scriptPath)) {
+      std::cerr << "microcosm: cannot resume: the script " << scriptPath.string()
+                << " is missing (give it after the options)" << std::endl;
+      return kRunFailed;
+    }
+  }
+  RunManifest manifest(scriptPath.u8string(), manifestOptionsOf(output, strict, checkpoints));
   manifest.start();
-  // The start is written for whoever watches the folder; the end decides the exit status.
-  manifest.write(kManifestFile);
   std::unique_ptr<MiraProcessorTextOut> run = quietlyConstructedProcessor();
   run->setOutputOptions(output);
   run->setStopOnWarning(strict);
+  run->setCheckpointOptions(checkpoints);
+  // The start is written for whoever watches the folder; the end decides the exit status. A
+  // refused checkpoint leaves the folder as it was, run.json included.
+  if (resumeDirectory.empty()) manifest.write(kManifestFile);
   stopOnSignals(*run);
   if (isatty(fileno(stderr))) {
     MiraProcessor& processor = *run;
@@ -420,11 +509,22 @@ int main(int argc, char** argv) {
         [&processor](long done, long asked) { showProgress(processor, done, asked); });
   }
   try {
-    run->processFileScript(scriptPath.string());
+    if (resumeDirectory.empty()) {
+      run->processFileScript(scriptPath.string());
+    } else {
+      run->resumeFileScript(scriptPath.string(), checkpoint);
+    }
+  } catch (const CheckpointError& error) {
+    std::cerr << "microcosm: cannot resume from "
+              << (std::filesystem::current_path() / "checkpoint.mcp").string() << ": "
+              << error.what() << std::endl;
+    return kRunFailed;
   } catch (...) {
     // The report says why the run stopped; the processor has written its files.
   }
   const RunReport& report = run->getReport();
+  // A resumed run records with the output options of its checkpoint.
+  manifest.setOptions(manifestOptionsOf(run->outputOptions(), strict, checkpoints));
   manifest.finish(report, run->getIteration(), filesWritten(*run));
   const bool manifestWritten = manifest.write(kManifestFile);
   const bool interrupted = report.outcome == RunReport::Outcome::kInterrupted;
@@ -437,6 +537,13 @@ int main(int argc, char** argv) {
   printSummary(*run, std::filesystem::current_path().string());
   std::cout.flush();
   showWarnings(report, "log.txt");
+  if (interrupted && stopSignal.load() == 0) {
+    std::cerr << "microcosm: the run stopped at iteration " << report.interruptedAt << " by "
+              << run->stopReason() << "; go on with: microcosm --resume "
+              << std::filesystem::current_path().string() << std::endl;
+    const int status = statusOf(report, false, manifestWritten);
+    return status == kFilesNotWritten ? status : kStoppedAtLimit;
+  }
   if (interrupted) {
     std::cerr << "microcosm: " << report.describe() << std::endl;
     return 128 + stopSignal.load();  // 130 for SIGINT, 143 for SIGTERM, as a shell reports them

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "ResumedRun.h"
 #include "ScriptRun.h"
 
 namespace py = pybind11;
@@ -74,6 +75,17 @@ py::dict run(std::optional<std::string> scriptFile, std::vector<std::string> lin
   return recordOf(scriptRun);
 }
 
+std::optional<std::string> resume(std::string folder, std::optional<int> threads) {
+  std::unique_lock<std::mutex> lock(ScriptRun::processLock(), std::try_to_lock);
+  if (!lock.owns_lock()) {
+    throw RunInProgress("another microcosm run is in progress in this process");
+  }
+  py::gil_scoped_release released;
+  const std::string error = resumeRun(folder, threads);
+  if (error.empty()) return std::nullopt;
+  return error;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, module) {
@@ -83,4 +95,7 @@ PYBIND11_MODULE(_core, module) {
              py::arg("seed"), py::arg("threads"), py::arg("inherit_settings"), py::arg("strict"), py::arg("stop_on_interrupt"),
              "Runs a script (a file, else the lines) in workdir; returns the run's record. "
              "stop_on_interrupt (main thread only): SIGINT stops the run after its iteration.");
+  py::register_exception<CheckpointError>(module, "CheckpointError", PyExc_ValueError);
+  module.def("resume", &resume, py::arg("folder"), py::arg("threads"),
+             "Goes on with the run of folder from its checkpoint; None, or why the run failed.");
 }

@@ -5,14 +5,16 @@
     result.sizes          # population sizes per iteration (pandas DataFrame)
     result.plot("run.png")
 
-``run`` computes through libmicrocosm; ``load`` reads the result files of any earlier run;
+``run`` computes through libmicrocosm; ``resume`` goes on with a runner's run from its
+checkpoint; ``load`` reads the result files of any earlier run;
 ``load_sweep`` reads the summary of a microcosm-sweep folder and its runs on demand.
 """
 
 from ._load import load
 from ._result import Run
-from ._run import MicrocosmWarning, RunError, RunInProgressError, RunInterrupted, run
+from ._run import (CheckpointError, MicrocosmWarning, RunError, RunInProgressError,
+                   RunInterrupted, resume, run)
 from ._sweep import Sweep, load_sweep
 
-__all__ = ["MicrocosmWarning", "Run", "RunError", "RunInProgressError", "RunInterrupted", "Sweep",
-           "load", "load_sweep", "run"]
+__all__ = ["CheckpointError", "MicrocosmWarning", "Run", "RunError", "RunInProgressError",
+           "RunInterrupted", "Sweep", "load", "load_sweep", "resume", "run"]

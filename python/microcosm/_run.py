@@ -12,12 +12,13 @@ from pathlib import Path
 import numpy as np
 
 from . import _core
-from ._load import RunFiles
+from ._load import RunFiles, load
 from ._result import Run
 from ._tables import (fallback_populations, gene_label, labelled, series_frame,
                       spectra_frame)
 
 RunInProgressError = _core.RunInProgressError
+CheckpointError = _core.CheckpointError
 
 _MAX_SEED = 2**32 - 1
 _MAX_THREADS = 1024
@@ -55,6 +56,30 @@ class MicrocosmWarning(UserWarning):
         self.text = text
         match = _SCRIPT_LINE.search(text)
         self.line = int(match.group(1)) if match else None
+
+
+def resume(folder, *, threads=None):
+    """Goes on with an interrupted run of the runner from its checkpoint and returns the run.
+
+    folder: a result folder with checkpoint.mcp, left by `microcosm --checkpoint-every N`
+        (interrupted), `--stop-after` or `--stop-after-time`. The run goes on in that folder as
+        `microcosm --resume folder` would: its result files end as those of a run that never
+        stopped, and the Run is what load(folder) reads.
+    threads: threads of the growth step (the results do not depend on it).
+
+    Raises CheckpointError (a ValueError) with nothing in the folder changed when the
+    checkpoint is missing, cut short, corrupt, of another format version or of another script;
+    RunError when the resumed run fails; RunInProgressError while another run is in progress.
+    """
+    _check_integer("threads", threads, 1, _MAX_THREADS)
+    folder = Path(folder).resolve()
+    if not folder.is_dir():
+        raise CheckpointError(f"{str(folder)!r} is not a folder")
+    error = _core.resume(str(folder), threads)
+    if error is not None:
+        raise RunError(f"the resumed run failed: {error} (see {folder / 'log.txt'})",
+                       load(folder))
+    return load(folder)
 
 
 def run(script=None, *, lines=None, workdir=None, seed=None, threads=None,

@@ -60,8 +60,10 @@ std::filesystem::path folderOf(const std::string& name) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string name)
-    : name_(std::move(name)), part_(name_ + ".part"), out_(part_, std::ios::trunc) {}
+AtomicFile::AtomicFile(std::string name, bool binary)
+    : name_(std::move(name)),
+      part_(name_ + ".part"),
+      out_(part_, binary ? std::ios::trunc | std::ios::binary : std::ios::trunc) {}
 
 AtomicFile::~AtomicFile() {
   if (committed_) return;

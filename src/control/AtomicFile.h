@@ -9,7 +9,8 @@
 // is cut short (as far as the file system keeps its promise for flushed data and renames).
 class AtomicFile {
  public:
-  explicit AtomicFile(std::string name);
+  // A binary file is written byte for byte (no line-end translation on Windows).
+  explicit AtomicFile(std::string name, bool binary = false);
   // An uncommitted part file is removed.
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;

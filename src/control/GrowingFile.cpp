@@ -1,6 +1,7 @@
 #include "control/GrowingFile.h"
 
-GrowingFile::GrowingFile(const std::string& path) : file(path, std::ios::trunc) {}
+GrowingFile::GrowingFile(const std::string& path, bool append)
+    : file(path, append ? std::ios::app : std::ios::trunc) {}
 
 int GrowingFile::overflow(int c) {
   if (c == traits_type::eof()) return traits_type::not_eof(c);

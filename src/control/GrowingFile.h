@@ -13,8 +13,8 @@
 // line complete. The streams' own flushes (std::endl, std::cerr's unit buffering) write nothing.
 class MICROCOSM_EXPORT GrowingFile : public std::streambuf {
  public:
-  // Creates (truncates) the file.
-  explicit GrowingFile(const std::string& path);
+  // Creates (truncates) the file; with `append` a resumed run continues it instead.
+  explicit GrowingFile(const std::string& path, bool append = false);
   GrowingFile(const GrowingFile&) = delete;
   GrowingFile& operator=(const GrowingFile&) = delete;
 
@@ -22,6 +22,7 @@ class MICROCOSM_EXPORT GrowingFile : public std::streambuf {
   void flushLines();
   // Writes everything waiting, an unfinished last line too.
   void flushAll();
+  std::size_t waitingBytes() const { return waiting.size(); }
   // Whether the file opened and took everything written to it so far.
   bool written() const { return file.is_open() && !file.fail(); }
 

@@ -46,6 +46,13 @@ void MiraProcessor::initRegistries(const std::filesystem::path& folder) {
 }
 
 void MiraProcessor::processFileScript(std::string path) {
+  readScriptFile(path);
+  processScript();
+  fileLineNumbers.clear();
+}
+
+void MiraProcessor::readScriptFile(const std::string& path) {
+  scriptPath = path;
   scriptLines.clear();
   fileLineNumbers.clear();
   std::ifstream in(path);
@@ -58,8 +65,6 @@ void MiraProcessor::processFileScript(std::string path) {
     scriptLines.push_back(line);
     fileLineNumbers.push_back(number);
   }
-  processScript();
-  fileLineNumbers.clear();
 }
 
 void MiraProcessor::processScript(const std::vector<std::string>& lines) {
@@ -107,7 +112,8 @@ class DiscardedOutput {
 }  // namespace
 
 void MiraProcessor::processScript() {
-  resetRunState();
+  // A resumed run goes on with the state and report its checkpoint restored.
+  if (!resuming) resetRunState();
   RunLog::Binding log(report.problems, messageStream != nullptr ? *messageStream : std::cerr);
   const std::size_t declareLine = findStructuralLine("DECLARE", 0);
   if (declareLine == scriptLines.size()) {
@@ -124,7 +130,7 @@ void MiraProcessor::processScript() {
   } else if (ownsStreams()) {
     runWithOwnStreams(declareLine, failure);
   } else {
-    StreamRedirection streams("popSize.txt", "log.txt");
+    StreamRedirection streams("popSize.txt", "log.txt", resuming);
     redirection = &streams;
     lastFlush = std::chrono::steady_clock::now();
     failure = runGuarded(declareLine);
@@ -141,13 +147,15 @@ void MiraProcessor::processScript() {
 // popSize.txt is written directly and the messages go to the stream handed, else to log.txt in
 // the output folder; the process's standard streams are not touched.
 void MiraProcessor::runWithOwnStreams(std::size_t declareLine, std::exception_ptr& failure) {
-  std::ofstream sizes(pathOf("popSize.txt"), std::ios::trunc);
+  const std::ios::openmode mode = resuming ? std::ios::app : std::ios::trunc;
+  std::ofstream sizes(pathOf("popSize.txt"), mode);
   std::ofstream log;
-  if (messageStream == nullptr) log.open(pathOf("log.txt"), std::ios::trunc);
+  if (messageStream == nullptr) log.open(pathOf("log.txt"), mode);
   std::ostream& messages = messageStream != nullptr ? *messageStream : log;
   {
     const RunLog::Binding binding(report.problems, messages);
     history.sizesOut = &sizes;
+    lastFlush = std::chrono::steady_clock::now();
     failure = runGuarded(declareLine);
     writePopCodes();
     history.sizesOut = nullptr;
@@ -162,7 +170,10 @@ void MiraProcessor::runWithOwnStreams(std::size_t declareLine, std::exception_pt
 
 // The run's sections, with the error that ends them reported in the log and handed back.
 std::exception_ptr MiraProcessor::runGuarded(std::size_t declareLine) {
-  for (const std::string& problem : pluginProblems) RunLog::warn(problem);
+  // A resumed run's report already holds them from the run's start.
+  if (!resuming) {
+    for (const std::string& problem : pluginProblems) RunLog::warn(problem);
+  }
   std::exception_ptr failure;
   try {
     runSections(declareLine);
@@ -201,13 +212,16 @@ void MiraProcessor::reportFailure(const std::string& what) {
 
 void MiraProcessor::runSections(std::size_t declareLine) {
   std::size_t index = declareLine + 1;
-  if (!runDeclarations(index)) {
+  if (resuming) {
+    index = continueRestoredRun();
+  } else if (!runDeclarations(index)) {
     report.outcome = RunReport::Outcome::kNoEndDeclare;
     return;
+  } else {
+    seedRandomGenerator();
+    iteration = 0;
+    if (stopsOnWarning(0, index - 1)) return;
   }
-  seedRandomGenerator();
-  iteration = 0;
-  if (stopsOnWarning(0, index - 1)) return;
   for (; index < scriptLines.size() && !runStopped && !stopIfInterrupted(); ++index) {
     currentLine = static_cast<unsigned int>(index);
     const std::size_t problemsBefore = report.problems.size();
@@ -379,17 +393,21 @@ bool MiraProcessor::stopIfInterrupted() {
   interrupted = runStopped = true;
   report.interruptedAt = iteration;
   RunLog::note("The run was interrupted at iteration " + std::to_string(iteration));
+  runInterrupted();
   return true;
 }
 
 void MiraProcessor::flush() {
   if (redirection != nullptr) redirection->flush();
+  if (history.sizesOut != nullptr) history.sizesOut->flush();
   lastFlush = std::chrono::steady_clock::now();
 }
 
 void MiraProcessor::flushIfDue() {
   const std::chrono::duration<double> since = std::chrono::steady_clock::now() - lastFlush;
-  if (since.count() >= kFlushSeconds) flush();
+  const bool sizesNearlyFull =
+      redirection != nullptr && redirection->outputWaiting() >= GrowingFile::kMaxWaitingBytes / 2;
+  if (since.count() >= kFlushSeconds || sizesNearlyFull) flush();
 }
 
 void MiraProcessor::reportProgress(long done, long asked) const {
@@ -429,6 +447,7 @@ void MiraProcessor::stochasticProcess(int n) {
     directProcess(1);
     progressListener = std::move(listener);
     reportProgress(i + 1, n);
+    iterationCompleted(i + 1, n);
   }
 }
 

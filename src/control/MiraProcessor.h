@@ -1,9 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <atomic>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "MicrocosmExport.h"
+#include "control/CheckpointFile.h"
 #include "control/GeneticEvents.h"
 #include "control/KeyAdvisor.h"
 #include "control/MiraHistory.h"
@@ -67,6 +69,12 @@ class MICROCOSM_EXPORT MiraProcessor {
   virtual void directProcess(int n);
   // n stochastic iterations; n <= 0 does nothing.
   virtual void stochasticProcess(int n);
+
+  // The script file a checkpoint was taken of; throws CheckpointError for a checkpoint that is
+  // cut short, corrupt or of another format version.
+  static std::string checkpointScriptPath(const std::string& bytes);
+  // Reads the script file as processFileScript does, without running it.
+  void readScriptFile(const std::string& path);
 
   void parseScriptLine(unsigned int index);
   void parseScriptCalcLine(unsigned int index);
@@ -163,6 +171,32 @@ class MICROCOSM_EXPORT MiraProcessor {
   static constexpr int kMaxSubstrates = 1000000;
 
  protected:
+  // Where a run goes on from: the script line and, when that line is an ITERATE (command 0) or
+  // S_ITERATE (command 1) in progress, the iterations it has left; command -1 starts the line.
+  struct ScriptPosition {
+    std::uint64_t line = 0;
+    std::int32_t command = -1;
+    std::int64_t remaining = 0;
+  };
+
+  // The run's state for a checkpoint taken between iterations, one section per part of the
+  // model; restoreRunState reads it back into a processor whose run state was reset, after
+  // checking that it belongs to the current script, and keeps the position for the resumed run.
+  virtual void saveRunState(CheckpointFile::Writer& out, const ScriptPosition& position) const;
+  virtual void restoreRunState(CheckpointFile::Reader& in);
+  // Called after every iteration of an ITERATE or S_ITERATE command with its progress.
+  virtual void iterationCompleted(long done, long asked);
+  // Called once when the caller's flag interrupts the run, before it unwinds.
+  virtual void runInterrupted();
+  unsigned int scriptLineInProgress() const { return currentLine; }
+  // The script file last read by readScriptFile (empty for scripts handed in as lines).
+  std::string scriptPath;
+  std::uint64_t scriptHash() const;
+
+  // Set while processScript goes on with a restored run instead of starting one.
+  bool resuming = false;
+  ScriptPosition resumePosition;
+
   // One deterministic iteration without its records: the inflow patterns, the vessel's step and
   // the iteration count.
   void iterateOnce();
@@ -233,7 +267,9 @@ class MICROCOSM_EXPORT MiraProcessor {
   void commit(AtomicFile& file, const std::string& name);
   // Stops the run when the caller's flag is set; true once the run is interrupted.
   bool stopIfInterrupted();
-  // Flushes when kFlushSeconds have passed since the last flush; after an iteration's records.
+  // Flushes when kFlushSeconds have passed since the last flush, or before popSize.txt would
+  // write itself (GrowingFile::kMaxWaitingBytes) ahead of the files flush() writes first; after
+  // an iteration's records.
   void flushIfDue();
 
   static constexpr unsigned int kNoPattern = 4294967295u;
@@ -257,6 +293,7 @@ class MICROCOSM_EXPORT MiraProcessor {
   bool stopsOnWarning(std::size_t problemsBefore, std::size_t index);
   std::size_t findStructuralLine(const std::string& words, std::size_t from) const;
   void runSections(std::size_t declareLine);
+  std::size_t continueRestoredRun();
   void seedRandomGenerator();
   bool runDeclarations(std::size_t& index);
   void assignStateTables();

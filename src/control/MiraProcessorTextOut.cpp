@@ -1,6 +1,7 @@
 #include "control/MiraProcessorTextOut.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 
@@ -19,12 +20,17 @@ void MiraProcessorTextOut::setOutputOptions(const OutputOptions& options) {
 }
 
 void MiraProcessorTextOut::processScript() {
-  spectra.clear();
   spectra.setFolder(outputFolder);
-  appearedAt.clear();
-  last = LastIteration();
-  unrecordedIteration = false;
+  if (!resuming) {
+    spectra.clear();
+    appearedAt.clear();
+    last = LastIteration();
+    unrecordedIteration = false;
+  }
   insideStochasticCommand = false;
+  command = Command();
+  stoppedBy.clear();
+  started = std::chrono::steady_clock::now();
   try {
     MiraProcessor::processScript();
   } catch (...) {
@@ -32,6 +38,10 @@ void MiraProcessorTextOut::processScript() {
     throw;
   }
   writeResultFiles();
+  // A finished run leaves no checkpoint to go on from.
+  if (report.outcome == RunReport::Outcome::kCompleted) {
+    std::remove(pathOf(kCheckpointFile).c_str());
+  }
 }
 
 void MiraProcessorTextOut::initialization() {
@@ -51,19 +61,26 @@ void MiraProcessorTextOut::initialization() {
   }
 }
 
+// Inside a stochastic command the caller's flag is looked at only between whole stochastic
+// iterations (its draws and events, then this iteration), so that a checkpoint never falls
+// between the two.
 void MiraProcessorTextOut::directProcess(int n) {
-  for (int i = 0; i < n && !runStopped && !stopIfInterrupted(); ++i) {
+  if (!insideStochasticCommand) beginCommand(0, n);
+  for (int i = 0; i < n && !runStopped && (insideStochasticCommand || !stopIfInterrupted()); ++i) {
     iterateOnce();
     recordIteration();
     flushIfDue();
     stopIfExtinct();
     reportProgress(i + 1, n);
+    if (!insideStochasticCommand) iterationCompleted(i + 1, n);
   }
+  if (!insideStochasticCommand) command.inProgress = false;
   // A stochastic command keeps its last iteration once, when it ends.
   if (!insideStochasticCommand) keepLastIteration();
 }
 
 void MiraProcessorTextOut::stochasticProcess(int n) {
+  beginCommand(1, n);
   insideStochasticCommand = true;
   try {
     MiraProcessor::stochasticProcess(n);
@@ -72,6 +89,7 @@ void MiraProcessorTextOut::stochasticProcess(int n) {
     throw;
   }
   insideStochasticCommand = false;
+  command.inProgress = false;
   keepLastIteration();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -35,8 +37,33 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
     bool boundedMemory = false;
   };
 
+  // When the run writes checkpoint.mcp, its checkpoint, into the output folder (written whole
+  // or not at all, replacing the previous one): every `every` iterations (0: never) and when the
+  // run is interrupted or stopped. A stop ends the run like an interruption (the report says
+  // kInterrupted): after iteration `stopAfter` in all (0: no limit) or after the iteration in
+  // progress once `stopAfterTime` has passed since the run (or its resumption) began.
+  struct CheckpointOptions {
+    long every = 0;
+    long stopAfter = 0;
+    std::chrono::seconds stopAfterTime{0};
+    bool stops() const { return stopAfter > 0 || stopAfterTime.count() > 0; }
+  };
+  static constexpr const char* kCheckpointFile = "checkpoint.mcp";
+
   MiraProcessorTextOut(Table* capturedNS, Table* capturedSS, Table* synthesized,
                        const std::filesystem::path& folder = {});
+
+  // Continues the run of `scriptPath` in the output folder from the checkpoint `bytes` (the
+  // content of its checkpoint.mcp there): the growing result files are cut back to their lengths at
+  // the checkpoint and continued, the others written at the end, so that the files are those of
+  // a run that was never stopped (log.txt says where it stopped and went on). The output options
+  // are the checkpoint's. A checkpoint that is cut short, corrupt, of another format version or
+  // of another script, or files shorter than at the checkpoint, throw CheckpointError before
+  // any file is touched.
+  void resumeFileScript(const std::string& scriptPath, const std::string& bytes);
+  void setCheckpointOptions(const CheckpointOptions& options) { checkpoints = options; }
+  // Why the run stopped at a limit ("" when it did not): for the caller's message.
+  const std::string& stopReason() const { return stoppedBy; }
 
   using MiraProcessor::processScript;
   void processScript() override;
@@ -49,10 +76,39 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
 
   // An `every` below 1 counts as 1.
   void setOutputOptions(const OutputOptions& options);
+  const OutputOptions& outputOptions() const { return output; }
   // One per population, in set order.
   std::size_t spectraFileCount() const { return spectra.size(); }
 
+ protected:
+  void saveRunState(CheckpointFile::Writer& out, const ScriptPosition& position) const override;
+  void restoreRunState(CheckpointFile::Reader& in) override;
+  void iterationCompleted(long done, long asked) override;
+  void runInterrupted() override;
+
  private:
+  // The ITERATE or S_ITERATE command in progress.
+  struct Command {
+    bool inProgress = false;
+    std::int32_t kind = 0;
+    long asked = 0;
+    long done = 0;
+  };
+  // A growing result file and its length at the checkpoint.
+  struct FileLength {
+    std::string name;
+    std::uint64_t length;
+  };
+
+  void beginCommand(std::int32_t kind, long asked);
+  ScriptPosition position() const;
+  void writeCheckpoint();
+  std::vector<FileLength> growingFileLengths();
+  void stopAtLimit();
+  bool limitReached() const;
+  void checkGrowingFileNames() const;
+  void cutGrowingFiles();
+
   // The records of an iteration left out by OutputOptions::every, kept in case it stays the
   // last one of the run.
   struct LastIteration {
@@ -80,4 +136,10 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
   LastIteration last;
   bool unrecordedIteration = false;  // the latest iteration was left out of the files
   bool insideStochasticCommand = false;
+  CheckpointOptions checkpoints;
+  Command command;
+  std::chrono::steady_clock::time_point started;
+  std::string stoppedBy;
+  // The growing files' lengths at the checkpoint being written or resumed from.
+  std::vector<FileLength> fileLengths;
 };

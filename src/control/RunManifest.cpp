@@ -159,6 +159,7 @@ std::string RunManifest::outcomeJson() const {
             ", \"reason\": " + quoted(report_.describe());
   } else if (outcome != RunReport::Outcome::kCompleted &&
              outcome != RunReport::Outcome::kNotRun) {
+    if (interrupted) text += ", \"by\": " + quoted(report_.interruptedBy);
     text += ", \"reason\": " + quoted(report_.describe());
   }
   return text + "}";

@@ -26,6 +26,7 @@ class MICROCOSM_EXPORT RunManifest {
   // Reads the script to take its digest; an unreadable script has none (null).
   RunManifest(std::string scriptPath, Options options);
 
+  void setOptions(const Options& options) { options_ = options; }
   // Notes the start time; the outcome is "running" until finish().
   void start();
   // Takes the outcome, seed and warnings from the report, `iterations` from the processor,

@@ -58,6 +58,11 @@ void RunRecords::clear() {
   events_.clear();
 }
 
+void RunRecords::restore(std::vector<Population> populations, std::vector<Event> events) {
+  populations_ = std::move(populations);
+  events_ = std::move(events);
+}
+
 void RunRecords::addEvent(Event event) { events_.push_back(std::move(event)); }
 
 void RunRecords::notePopulations(const PopulationSet& set, long iteration) {

@@ -48,6 +48,8 @@ class MICROCOSM_EXPORT RunRecords {
   static constexpr const char* kEventsFile = "events.csv";
 
   void clear();
+  // Takes up the records of a run resumed from its checkpoint.
+  void restore(std::vector<Population> populations, std::vector<Event> events);
   void addEvent(Event event);
   // Notes the populations appended to `set` since the last call, as created at `iteration`.
   void notePopulations(const PopulationSet& set, long iteration);

@@ -33,6 +33,9 @@ struct RunReport {
   // The script line (as an editor numbers it) the run failed or stopped at.
   unsigned int failedLine = 0;
   long interruptedAt = 0;
+  // What interrupted the run: "signal" (the caller's flag), or a runner's limit, "stop_after"
+  // (iterations in all) or "stop_after_time" (wall time).
+  std::string interruptedBy = "signal";
   std::string failure;
   bool logWritten = false;
   std::vector<std::string> unwritableFiles;
@@ -62,7 +65,12 @@ struct RunReport {
       case Outcome::kNoEndDeclare:
         return "the script has no END DECLARE line, so no model was built and no command ran";
       case Outcome::kInterrupted:
-        return "the run was interrupted at iteration " + std::to_string(interruptedAt);
+        if (interruptedBy == "signal") {
+          return "the run was interrupted at iteration " + std::to_string(interruptedAt);
+        }
+        return "the run stopped at iteration " + std::to_string(interruptedAt) + " at its --" +
+               (interruptedBy == "stop_after" ? "stop-after" : "stop-after-time") +
+               " limit; it can go on from its checkpoint";
       case Outcome::kStoppedOnWarning:
         return "the run stopped after script line " + std::to_string(failedLine) +
                ", which produced a warning (strict mode)";

@@ -71,6 +71,12 @@ std::size_t SpectraFiles::openFileLimit() {
   return limit;
 }
 
+void SpectraFiles::continueFiles(std::size_t count) {
+  clear();
+  files.resize(count);
+  for (File& file : files) file.started = true;
+}
+
 std::string SpectraFiles::nameOf(std::size_t k) { return "spectra.pop" + std::to_string(k) + ".txt"; }
 
 std::string SpectraFiles::pathOf(std::size_t k) const {

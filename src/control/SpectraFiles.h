@@ -32,6 +32,10 @@ class MICROCOSM_EXPORT SpectraFiles {
   void flush();
   // The names of the files a writing failed for, in population order.
   std::vector<std::string> unwritable() const;
+  // Takes up the first `count` files as a resumed run finds them: their next lines are
+  // appended.
+  void continueFiles(std::size_t count);
+  static std::string nameOf(std::size_t k);
 
   static constexpr std::size_t FILE_BYTES = 1 << 15;
   static constexpr std::size_t FLUSH_BYTES = 1 << 24;
@@ -46,7 +50,6 @@ class MICROCOSM_EXPORT SpectraFiles {
     bool failed = false;
   };
 
-  static std::string nameOf(std::size_t k);
   std::string pathOf(std::size_t k) const;
   void write(std::size_t k);
   void flushIfFull(std::size_t k);

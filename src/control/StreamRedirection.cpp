@@ -1,8 +1,9 @@
 #include "control/StreamRedirection.h"
 
-StreamRedirection::StreamRedirection(const std::string& outputFile, const std::string& errorFile)
-    : output_(outputFile),
-      error_(errorFile),
+StreamRedirection::StreamRedirection(const std::string& outputFile, const std::string& errorFile,
+                                     bool append)
+    : output_(outputFile, append),
+      error_(errorFile, append),
       previousOutput_(std::cout.rdbuf()),
       previousError_(std::cerr.rdbuf()),
       previousOutputState_(std::cout.rdstate()),

@@ -11,12 +11,16 @@
 // What the streams take waits in memory until flush() (whole lines) or the end.
 class StreamRedirection {
  public:
-  StreamRedirection(const std::string& outputFile, const std::string& errorFile);
+  // With `append` the files are continued instead of written anew.
+  StreamRedirection(const std::string& outputFile, const std::string& errorFile,
+                    bool append = false);
   ~StreamRedirection();
   StreamRedirection(const StreamRedirection&) = delete;
   StreamRedirection& operator=(const StreamRedirection&) = delete;
   // Writes the complete lines both files have waiting.
   void flush();
+  // What the output file (popSize.txt) holds in memory.
+  std::size_t outputWaiting() const { return output_.waitingBytes(); }
   // Writes everything waiting; whether each file took everything written to it so far.
   bool outputWritten();
   bool errorWritten();

@@ -340,6 +340,14 @@ SubstratesSet PopulationSet::vesselSubstrates() const {
   return environment != nullptr ? environment->substrates : SubstratesSet();
 }
 
+void PopulationSet::adopt(std::unique_ptr<PolymorphPopulation> population, Origin origin,
+                          std::shared_ptr<const PopulationGenome> foundingGenome) {
+  populations.push_back(population.get());
+  owned->push_back(std::move(population));
+  origins_.push_back(std::move(origin));
+  foundingGenomes_.push_back(std::move(foundingGenome));
+}
+
 void PopulationSet::append(std::unique_ptr<PolymorphPopulation> owner, Kind kind,
                            Origin origin) {
   PolymorphPopulation* population = owner.get();

@@ -82,6 +82,11 @@ class MICROCOSM_EXPORT PopulationSet {
   // "derived" from the population that gave its cells; the event then names what it was.
   const std::vector<Origin>& origins() const { return origins_; }
   void setOrigin(std::size_t position, Origin origin) { origins_.at(position) = std::move(origin); }
+  // Takes ownership of a population restored from a checkpoint and appends it as it is, with its
+  // origin and founding genome (null but for cell populations); its number and the set's indexes
+  // come from the checkpoint too.
+  void adopt(std::unique_ptr<PolymorphPopulation> population, Origin origin,
+             std::shared_ptr<const PopulationGenome> foundingGenome);
 
   // Fewer genotypes grow in less time than waking the worker threads takes.
   static constexpr double MIN_PARALLEL_GENOTYPES = 8192;

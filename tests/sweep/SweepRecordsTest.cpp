@@ -200,6 +200,41 @@ TEST_F(SweepRecords, ResumeRetriesWhatASignalEndedAndKeepsWhatTheScriptFailed) {
     {"started": )"), std::string::npos);
 }
 
+// With the real runner: the first attempt of each run stops part way (--stop-after, exit status
+// 5, its checkpoint written); the resumed sweep continues it from that checkpoint, and the run's
+// result files end as those of a plain run of its script.
+TEST_F(SweepRecords, AResumedSweepContinuesAStoppedRunFromItsCheckpoint) {
+  const fs::path runner = work_ / "stopping_runner.sh";
+  std::ofstream(runner) << "#!/bin/bash\n"
+                           "case \" $* \" in *' --help '*|*' --check '*|*' --resume '*) ;;\n"
+                           "  *) if [ ! -e stopped.once ]; then touch stopped.once;\n"
+                           "       exec " RUNNER " \"$@\" --stop-after 25; fi ;;\n"
+                           "esac\n"
+                           "exec " RUNNER " \"$@\"\n";
+  fs::permissions(runner, fs::perms::owner_all);
+  const std::string grid = "--vary STEPS=40 --vary NOTE=x --checkpoint-every 10 -o out";
+  EXPECT_EQ(sweep(grid, "sweep", "", runner.string()), 1) << text("sweep.err");
+  EXPECT_EQ(cell(table("summary.csv"), 1, "status"), "interrupted");
+  const fs::path run = work_ / "out" / "1-script";
+  ASSERT_TRUE(fs::exists(run / "checkpoint.mcp"));
+
+  EXPECT_EQ(sweep(grid, "resumed", "", runner.string()), 0) << text("resumed.err");
+  EXPECT_EQ(cell(table("summary.csv"), 1, "status"), "ok");
+  EXPECT_EQ(cell(table("summary.csv"), 1, "iterations"), "40");
+  EXPECT_NE(read(run / "log.txt").find("The run goes on from its checkpoint at iteration 25"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(run / "checkpoint.mcp"));
+  const fs::path plain = work_ / "plain";
+  fs::create_directories(plain);
+  ASSERT_EQ(shell(std::string(RUNNER) + " -C " + plain.string() + " " +
+                  (run / "script.txt").string() + " > /dev/null 2>&1"),
+            0);
+  for (const char* name : {"popSize.txt", "dump.substr.txt", "spectra.pop0.txt", "events.txt",
+                           "populations.csv", "events.csv", "popCodes.txt"}) {
+    EXPECT_EQ(read(run / name), read(plain / name)) << name;
+  }
+}
+
 TEST_F(SweepRecords, RefusesToResumeWithOtherRunnerOptionsUnlessForced) {
   EXPECT_EQ(sweep("--vary STEPS=3 --vary NOTE=x -o out"), 0);
   EXPECT_EQ(sweep("--vary STEPS=3 --vary NOTE=x --every 2 -o out", "other"), 2);

@@ -406,15 +406,19 @@ TEST_F(Runner, EscapesTheScriptPathInItsManifest) {
 // files of the folder.
 class RunnerProcess : public Runner {
  protected:
-  void start(const std::string& script) {
+  void start(const std::string& script, std::vector<std::string> options = {}) {
     std::filesystem::remove("popSize.txt");
     std::ofstream("script.txt") << script;
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char* argv[] = {const_cast<char*>(RUNNER), const_cast<char*>("script.txt"), nullptr};
-    ASSERT_EQ(posix_spawn(&child, RUNNER, &files, nullptr, argv, environ), 0);
+    options.insert(options.begin(), RUNNER);
+    options.push_back("script.txt");
+    std::vector<char*> argv;
+    for (std::string& argument : options) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&child, RUNNER, &files, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&files);
   }
 
@@ -476,7 +480,8 @@ TEST_F(RunnerProcess, StopsAfterTheIterationInProgressOnSigintOrSigterm) {
     const std::string count = std::to_string(iterations);
     EXPECT_TRUE(contains(dir.read("run.json"),
                          "  \"outcome\": {\"status\": \"interrupted\", \"iteration\": " + count +
-                             ", \"reason\": \"the run was interrupted at iteration " + count +
+                             ", \"by\": \"signal\", \"reason\": \"the run was interrupted at iteration " +
+                             count +
                              "\"},\n  \"iterations\": " + count + ",\n"))
         << dir.read("run.json");
     EXPECT_EQ(lastLine("log.txt"),
@@ -486,6 +491,31 @@ TEST_F(RunnerProcess, StopsAfterTheIterationInProgressOnSigintOrSigterm) {
     EXPECT_TRUE(dir.exists("events.txt"));
     EXPECT_TRUE(contains(dir.read("err.txt"), "the run was interrupted at iteration "));
   }
+}
+
+// With checkpoints on, an interrupted run writes one where it stopped; the resumed run ends
+// with the files of a run that was never interrupted.
+TEST_F(RunnerProcess, AnInterruptedRunGoesOnFromItsCheckpoint) {
+  const std::string script = kVessel + population(1, "LIEBIG", "0.5") +
+                             "END DECLARE\nITERATE = 40000\nSET_FLOW = 0.2\nITERATE = 100\n";
+  std::filesystem::create_directory("full");
+  std::ofstream("full/script.txt") << script;
+  ASSERT_EQ(shell(std::string(RUNNER) + " -C full full/script.txt").status, 0);
+  start(script, {"--checkpoint-every", "1000"});
+  waitForSizeLines(3);
+  kill(child, SIGINT);
+  const int status = finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  ASSERT_TRUE(dir.exists("checkpoint.mcp"));
+  const Outcome resumed = shell(std::string(RUNNER) + " --resume .");
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  for (const char* file : {"popSize.txt", "popCodes.txt", "events.txt", "dump.txt",
+                           "dump.substr.txt", "spectra.pop0.txt", "populations.csv",
+                           "events.csv"}) {
+    EXPECT_TRUE(dir.read(file) == dir.read(std::string("full/") + file)) << file;
+  }
+  EXPECT_FALSE(dir.exists("checkpoint.mcp"));
 }
 
 // The first Ctrl-C comes while an iteration is surely in progress (the plug-in waits in it), so

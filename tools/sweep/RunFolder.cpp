@@ -70,7 +70,8 @@ bool RunFolder::holdsOtherRun(const std::vector<std::string>& script) const {
 bool RunFolder::resumable() const {
   if (foreign() || !std::filesystem::exists(path_ / kCheckpoint)) return false;
   const std::optional<RunMarker> ended = marker();
-  return !ended || ended->status == "interrupted";
+  // A run killed after a checkpoint (a signal, a lost exit status) goes on from it too.
+  return !ended || ended->retry;
 }
 
 void RunFolder::prepare(const std::vector<std::string>& script,

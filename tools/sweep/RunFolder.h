@@ -35,7 +35,8 @@ class RunFolder {
   bool foreign() const;
   // Whether the folder holds a complete run of a script other than `script`.
   bool holdsOtherRun(const std::vector<std::string>& script) const;
-  // Whether the run stopped part way with a checkpoint to continue from.
+  // Whether the run stopped part way (interrupted, or ended for a retry) with a checkpoint to
+  // continue from.
   bool resumable() const;
   // Empties the folder of an earlier attempt, marks it as the sweep's, writes the script and
   // links the plug-in folder (plugin/ below the sweep's working directory) when there is one.

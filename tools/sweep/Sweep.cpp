@@ -65,8 +65,10 @@ pid_t Sweep::start(std::size_t run) const {
     } else {
       runFolder.prepare(plan_.script(run), settings_.plugins);
       argv.insert(argv.end(), {"-C", path.string(), (path / RunFolder::kScript).string()});
-      argv.insert(argv.end(), settings_.runnerOptions.begin(), settings_.runnerOptions.end());
     }
+    // A resumed run keeps the checkpoint's output options; --checkpoint-every and --strict
+    // apply anew.
+    argv.insert(argv.end(), settings_.runnerOptions.begin(), settings_.runnerOptions.end());
     if (settings_.threads)
       argv.insert(argv.end(), {"--threads", std::to_string(*settings_.threads)});
     return ChildProcess::start(argv, (path / RunFolder::kOutput).string(),

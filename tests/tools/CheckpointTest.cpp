@@ -1,0 +1,267 @@
+// Checkpoints through the runner: a run stopped and resumed, once or several times, leaves the
+// result files of a run that never stopped; a bad checkpoint is refused and changes nothing.
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "control/CheckpointFile.h"
+#include "support/TempWorkDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int exitStatus(int raw) {
+#if defined(_WIN32)
+  return raw;
+#else
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> folderBytes(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = readFile(entry.path());
+  }
+  return files;
+}
+
+// Runs the runner in `folder` (made if missing); its status, its standard error in `err`.
+int runIn(const fs::path& folder, const std::string& arguments, std::string* err = nullptr) {
+  fs::create_directories(folder);
+  const fs::path errFile = fs::current_path() / "err.txt";
+  const std::string command = std::string(RUNNER) + " -C " + folder.string() + " " + arguments +
+                              " >" + (fs::current_path() / "out.txt").string() + " 2>" +
+                              errFile.string();
+  const int status = exitStatus(std::system(command.c_str()));
+  if (err != nullptr) *err = readFile(errFile);
+  return status;
+}
+
+int resume(const fs::path& folder, const std::string& options, std::string* err = nullptr) {
+  return runIn(fs::current_path(), options + " --resume " + folder.string(), err);
+}
+
+struct ResumeCase {
+  const char* name;
+  const char* script;  // below the source tree
+  const char* options;
+  std::vector<long> stops;  // --stop-after of the first run and of each resumption but the last
+  const char* resumeOptions;
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
+
+class ResumedRun : public ::testing::TestWithParam<ResumeCase> {
+ protected:
+  TempWorkDir dir;
+};
+
+TEST_P(ResumedRun, EndsWithTheFilesOfARunThatNeverStopped) {
+  const ResumeCase& c = GetParam();
+  const std::string script = std::string(SOURCE_DIR) + "/" + c.script;
+  ASSERT_EQ(runIn("full", std::string(c.options) + " " + script), 0);
+  const std::string stopFirst = " --stop-after " + std::to_string(c.stops.front()) + " ";
+  ASSERT_EQ(runIn("stopped", std::string(c.options) + stopFirst + script), 5);
+  EXPECT_NE(readFile("stopped/run.json")
+                .find("{\"status\": \"interrupted\", \"iteration\": " +
+                      std::to_string(c.stops.front()) + ", \"by\": \"stop_after\""),
+            std::string::npos)
+      << readFile("stopped/run.json");
+  for (std::size_t k = 1; k <= c.stops.size(); ++k) {
+    ASSERT_TRUE(fs::exists("stopped/checkpoint.mcp")) << "stop " << k;
+    std::string options = c.resumeOptions;
+    if (k < c.stops.size()) options += " --stop-after " + std::to_string(c.stops[k]);
+    std::string err;
+    ASSERT_EQ(resume(fs::absolute("stopped"), options, &err), k < c.stops.size() ? 5 : 0) << err;
+  }
+  EXPECT_FALSE(fs::exists("stopped/checkpoint.mcp"));
+  EXPECT_NE(readFile("stopped/run.json").find("{\"status\": \"completed\""), std::string::npos);
+  std::map<std::string, std::string> full = folderBytes("full");
+  std::map<std::string, std::string> resumed = folderBytes("stopped");
+  // log.txt says where the run stopped and went on; run.json has the times of each part.
+  for (const char* apart : {"log.txt", "run.json"}) {
+    full.erase(apart);
+    resumed.erase(apart);
+  }
+  ASSERT_EQ(full.size(), resumed.size());
+  // The run's records are rebuilt from the checkpoint, not read back from the files.
+  for (const char* records : {"populations.csv", "events.csv"}) {
+    EXPECT_GT(full[records].size(), 0u) << records;
+  }
+  for (const auto& [name, bytes] : full) EXPECT_TRUE(resumed[name] == bytes) << name;
+  EXPECT_NE(readFile("stopped/log.txt").find("The run goes on from its checkpoint at iteration " +
+                                             std::to_string(c.stops.back())),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResumedRun,
+    ::testing::Values(
+        // Inside the ITERATE, at its first and at its last iteration.
+        ResumeCase{"SinglePopulation", "examples/single_population.txt", "", {1, 100, 200}, ""},
+        // Inside the ITERATE, at its end, inside the S_ITERATE.
+        ResumeCase{"PhageCommunity", "examples/phage_community.txt", "", {50, 100, 150}, ""},
+        ResumeCase{"StochasticEvery10", "examples/stochastic_evolution.txt", "--every 10",
+                   {123, 250}, ""},
+        ResumeCase{"GuideStochasticEvery7", "examples/guide/stochastic_evolution.txt",
+                   "--every 7", {299, 700}, ""},
+        ResumeCase{"CrossFeedingTwoThreadsThenOne", "examples/cross_feeding.txt", "--threads 2",
+                   {150}, "--threads 1"},
+        ResumeCase{"CrossFeedingOneThreadThenTwo", "examples/cross_feeding.txt", "--threads 1",
+                   {77}, "--threads 2"},
+        ResumeCase{"LargeCommunity", "tests/data/large_community.txt", "", {150, 350}, ""},
+        ResumeCase{"LargeStochasticEvery7", "tests/data/large_community_stochastic.txt",
+                   "--every 7 --threads 2", {40, 151}, ""},
+        ResumeCase{"DenseCommunity", "tests/data/dense_community.txt", "--no-spectra",
+                   {45, 70}, ""},
+        ResumeCase{"PeriodicCheckpointsToo", "examples/phage_community.txt",
+                   "--checkpoint-every 30", {130}, "--checkpoint-every 7"}),
+    [](const ::testing::TestParamInfo<ResumeCase>& info) { return info.param.name; });
+
+class Checkpoint : public ::testing::Test {
+ protected:
+  // A stochastic run stopped inside its S_ITERATE; the script is a copy in the folder.
+  void SetUp() override {
+    fs::create_directories("run");
+    fs::copy_file(fs::path(SOURCE_DIR) / "examples/stochastic_evolution.txt", "run/script.txt");
+    ASSERT_EQ(runIn("run", "--stop-after 40 run/script.txt"), 5);
+    checkpoint = readFile("run/checkpoint.mcp");
+  }
+
+  // Resuming from `bad` is refused with one line naming `fault`; the folder stays as it was.
+  void expectRefused(const std::string& bad, const std::string& fault) {
+    writeFile("run/checkpoint.mcp", bad);
+    const std::map<std::string, std::string> before = folderBytes("run");
+    std::string err;
+    EXPECT_EQ(resume(fs::absolute("run"), "", &err), 1) << fault;
+    EXPECT_NE(err.find(fault), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(folderBytes("run") == before) << fault;
+  }
+
+  TempWorkDir dir;
+  std::string checkpoint;
+};
+
+TEST_F(Checkpoint, ACheckpointCutShortIsRefused) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{7}, std::size_t{30},
+                             checkpoint.size() / 2, checkpoint.size() - 1}) {
+    expectRefused(checkpoint.substr(0, length),
+                  length < 20 ? "not a microcosm checkpoint" : "cut short");
+  }
+}
+
+TEST_F(Checkpoint, AChangedByteIsRefusedByTheChecksum) {
+  for (std::size_t at : {checkpoint.size() / 3, checkpoint.size() - 1}) {
+    std::string bad = checkpoint;
+    bad[at] = static_cast<char>(bad[at] ^ 0x10);
+    expectRefused(bad, "checksum does not match");
+  }
+}
+
+TEST_F(Checkpoint, AnotherFormatVersionIsRefused) {
+  std::string bad = checkpoint;
+  bad[20] = 7;  // the version follows the 20 bytes of "MICROCOSM-CHECKPOINT"
+  expectRefused(bad, "format version 7");
+}
+
+TEST_F(Checkpoint, ACheckpointOfAnotherScriptIsRefused) {
+  std::ofstream("run/script.txt", std::ios::app) << "SET_FLOW = 0.2\n";
+  expectRefused(checkpoint, "another script");
+}
+
+// Even with a valid checksum, a checkpoint cannot have any other file cut than the run's own.
+TEST_F(Checkpoint, OnlyTheRunsOwnFilesAreCut) {
+  std::string bad = checkpoint;
+  const std::size_t at = bad.rfind("spectra.pop0.txt");
+  ASSERT_NE(at, std::string::npos);
+  bad.replace(at, 16, "../victim/00.txt");
+  const std::uint64_t checksum = CheckpointFile::hash(bad.substr(40));
+  std::memcpy(&bad[32], &checksum, sizeof checksum);  // after the name, version and length
+  expectRefused(bad, "names a result file \"../victim/00.txt\" this run does not write");
+}
+
+TEST_F(Checkpoint, AResultFileShorterThanAtTheCheckpointIsRefused) {
+  const std::string sizes = readFile("run/popSize.txt");
+  writeFile("run/popSize.txt", sizes.substr(0, sizes.size() / 2));
+  expectRefused(checkpoint, "popSize.txt is missing or shorter than at the checkpoint");
+}
+
+TEST_F(Checkpoint, AFolderWithoutCheckpointIsRefused) {
+  fs::remove("run/checkpoint.mcp");
+  const std::map<std::string, std::string> before = folderBytes("run");
+  std::string err;
+  EXPECT_EQ(resume(fs::absolute("run"), "", &err), 1);
+  EXPECT_NE(err.find("checkpoint.mcp cannot be read"), std::string::npos) << err;
+  EXPECT_TRUE(folderBytes("run") == before);
+}
+
+// A run killed after its last checkpoint has files longer than the checkpoint's: they are cut
+// back to it. Here the folder of a run stopped at 90 goes on from the checkpoint of iteration 60.
+TEST_F(Checkpoint, FilesLongerThanAtTheCheckpointAreCutBack) {
+  fs::copy_file("run/script.txt", "script.txt");
+  ASSERT_EQ(runIn("full", fs::absolute("script.txt").string()), 0);
+  ASSERT_EQ(runIn("early", "--stop-after 60 " + fs::absolute("script.txt").string()), 5);
+  ASSERT_EQ(runIn("later", "--stop-after 90 " + fs::absolute("script.txt").string()), 5);
+  fs::copy_file("early/checkpoint.mcp", "later/checkpoint.mcp",
+                fs::copy_options::overwrite_existing);
+  ASSERT_EQ(resume(fs::absolute("later"), ""), 0);
+  std::map<std::string, std::string> full = folderBytes("full");
+  std::map<std::string, std::string> resumed = folderBytes("later");
+  for (const char* apart : {"log.txt", "run.json"}) {
+    full.erase(apart);
+    resumed.erase(apart);
+  }
+  EXPECT_TRUE(full == resumed);
+}
+
+// 105 is CLI11's status for a value its check refuses.
+TEST_F(Checkpoint, StopOptionsAreCheckedAndAnUnreachedTimeLimitChangesNothing) {
+  for (const char* duration : {"", "3x", "h", "0s", "99999999999h", "5m-1s"}) {
+    EXPECT_EQ(runIn("limits", std::string("--stop-after-time '") + duration + "' run/script.txt"),
+              105)
+        << duration;
+  }
+  EXPECT_EQ(runIn("limits", "--stop-after-time 3h30m run/script.txt"), 0);
+  EXPECT_FALSE(fs::exists("limits/checkpoint.mcp"));
+  EXPECT_EQ(runIn("limits", "--stop-after 0 run/script.txt"), 105);
+}
+
+// The runner waits for the wall time, the test does not: an endless command ends with status 5
+// after a second, its checkpoint written.
+TEST_F(Checkpoint, ATimeLimitStopsAnEndlessRunAfterTheIterationInProgress) {
+  std::string script = readFile("run/script.txt");
+  script += "ITERATE = 2000000000\n";
+  writeFile("script.txt", script);
+  std::string err;
+  EXPECT_EQ(runIn("timed", "--stop-after-time 1s " + fs::absolute("script.txt").string(), &err), 5);
+  EXPECT_NE(err.find("go on with: microcosm --resume"), std::string::npos) << err;
+  EXPECT_TRUE(fs::exists("timed/checkpoint.mcp"));
+}
+
+}  // namespace
