@@ -32,40 +32,39 @@ char* writeExponent(char* out, int exponent) {
   return out;
 }
 
-// The %g text of `digits` (6 of them, the first not 0) times 10^(exponent - 5).
+// The %g text of `digits` (6 of them, the first not 0) times 10^(exponent - 5). Every digit is
+// written whatever is shown of it, and the end put after the last one shown: no call, no loop of
+// unknown length.
 char* writeDigits(char* out, std::uint32_t digits, int exponent) {
   char text[kDigits];
-  for (int i = kDigits - 1; i >= 0; --i) {
-    text[i] = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  }
   int shown = kDigits;
-  while (shown > 1 && text[shown - 1] == '0') --shown;
+  bool trailing = true;
+  for (int i = kDigits - 1; i >= 0; --i) {
+    const char digit = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+    text[i] = digit;
+    trailing = trailing && digit == '0' && i > 0;
+    if (trailing) shown = i;
+  }
   if (exponent < -4 || exponent >= kDigits) {
-    *out++ = text[0];
-    if (shown > 1) {
-      *out++ = '.';
-      std::memcpy(out, text + 1, shown - 1);
-      out += shown - 1;
-    }
-    return writeExponent(out, exponent);
+    out[0] = text[0];
+    out[1] = '.';
+    for (int i = 1; i < kDigits; ++i) out[i + 1] = text[i];
+    return writeExponent(out + (shown > 1 ? shown + 1 : 1), exponent);
   }
   if (exponent < 0) {
-    *out++ = '0';
-    *out++ = '.';
-    for (int zero = -1; zero > exponent; --zero) *out++ = '0';
-    std::memcpy(out, text, shown);
+    out[0] = '0';
+    out[1] = '.';
+    out[2] = out[3] = out[4] = '0';
+    out += 1 - exponent;  // past "0." and the zeros after it
+    for (int i = 0; i < kDigits; ++i) out[i] = text[i];
     return out + shown;
   }
   const int whole = exponent + 1;
-  std::memcpy(out, text, whole);
-  out += whole;
-  if (shown > whole) {
-    *out++ = '.';
-    std::memcpy(out, text + whole, shown - whole);
-    out += shown - whole;
-  }
-  return out;
+  for (int i = 0; i < kDigits; ++i) out[i + (i >= whole ? 1 : 0)] = text[i];
+  if (shown <= whole) return out + whole;
+  out[whole] = '.';
+  return out + shown + 1;
 }
 
 // Writes the %g text of a finite nonzero `value` whose decimal exponent keeps the scaling exact
@@ -98,20 +97,17 @@ char* writeShort(char* out, double value) {
   return writeDigits(out, digits, exponent);
 }
 
-// The %g text of any double, as glibc's printf writes it.
-std::uint8_t formatNumber(char* text, std::size_t size, double value) {
-  char* end = nullptr;
-  if (std::isfinite(value) && value != 0) end = writeShort(text, value);
-  if (end == nullptr) {
-    end = std::to_chars(text, text + size, value, std::chars_format::general, kDigits).ptr;
-  }
-  return static_cast<std::uint8_t>(end - text);
-}
-
 }  // namespace
 
+char* writeNumber(char* out, double value) {
+  char* end = nullptr;
+  if (std::isfinite(value) && value != 0) end = writeShort(out, value);
+  if (end != nullptr) return end;
+  return std::to_chars(out, out + kLongestNumberText, value, std::chars_format::general, kDigits)
+      .ptr;
+}
+
 void appendNumber(std::string& text, double value) {
-  // "-1.23457e-308" is the longest text.
-  char written[16];
-  text.append(written, formatNumber(written, sizeof written, value));
+  char written[kLongestNumberText];
+  text.append(written, writeNumber(written, value));
 }

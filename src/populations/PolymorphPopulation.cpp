@@ -135,9 +135,14 @@ void PolymorphPopulation::reproduceMPI(double total, std::ostream& messages) {
 }
 
 void PolymorphPopulation::reproduceMPI(double total) {
-  std::ostringstream messages;
+  // One stream per thread, emptied after each step: constructing a stream costs more than the
+  // growth step of a small population.
+  thread_local std::ostringstream messages;
   reproduceMPI(total, messages);
-  RunLog::warnEach(messages.str());
+  if (messages.tellp() <= 0) return;
+  const std::string lines = messages.str();
+  messages.str(std::string());
+  RunLog::warnEach(lines);
 }
 
 void PolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
