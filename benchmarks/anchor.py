@@ -61,9 +61,10 @@ def main():
         model_wall, model_cpu = (statistics.median(t[i] for t in times[("numpy", spectra)])
                                  for i in (0, 1))
         ratio = model_wall / runner_wall
-        print("  %-13s %6.1f ms / %6.1f ms = %5.2fx (goal >= 10: %s); CPU time %5.2fx"
-              % (label, 1e3 * model_wall, 1e3 * runner_wall, ratio,
-                 "met" if ratio >= 10 else "NOT met", model_cpu / runner_cpu))
+        print("  %-13s %6.1f ms / %6.1f ms = %5.2fx (goal >= 10: %s); CPU time %6.1f ms / %6.1f ms"
+              " = %5.2fx" % (label, 1e3 * model_wall, 1e3 * runner_wall, ratio,
+                             "met" if ratio >= 10 else "NOT met", 1e3 * model_cpu,
+                             1e3 * runner_cpu, model_cpu / runner_cpu))
     print("  largest relative difference of the sizes: %.2g" % difference)
 
 
