@@ -1,7 +1,8 @@
 """The runner against the numpy model of the same community (numpy_model.py), with spectra and
 with --no-spectra: the ratio numpy time / runner time, from runs interleaved in one go. The
-runner's time is that of the whole process (start, run, result files); the model's is its loop,
-in this process, numpy already imported. Also checks once that both give the same sizes.
+runner's time is that of the whole process on one thread (start, run, result files); the model's
+is its loop, in this process, numpy already imported. Also checks once that both give the same
+sizes.
 
 usage: anchor.py RUNNER [SCRIPT] [REPETITIONS]   (default: liebig_community.txt, 7)
 """
