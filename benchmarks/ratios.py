@@ -38,6 +38,12 @@ def main():
     large = "BM_LargePopulationGrowth/%d/real_time"
     row("growth of one population of 1e5 genotypes", times[large % 1] / times[large % 2], 1.8)
 
+    print("Number text, to_chars behind a cache (the former way) / appendNumber (higher is better):")
+    for values in ("shares", "sizes"):
+        name = "BM_NumberText/%s/" % values
+        ratio = times[name + "cached_to_chars"] / times[name + "appendNumber"]
+        row("%%g text of %s" % values, ratio, 2)
+
     print("Cost per genotype and iteration, 1000 populations / 100 (lower is better):")
     many = "BM_ManyPopulations/%d/real_time"
     ratio = (times[many % 1000] / 1000) / (times[many % 100] / 100)

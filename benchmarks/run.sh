@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (build-release/), runs them and prints every comparison as a
 # ratio measured within this one run, then the runner's resident memory after few and after many
-# iterations of the large community.
+# iterations of the large community, then the runner against the numpy model of the benchmark
+# community (benchmarks/anchor.py).
 #   benchmarks/run.sh [--quick] [MANY_ITERATIONS]   (default 100000; --quick: shorter timings)
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/setup.sh"
 
@@ -42,3 +43,5 @@ rss_many=$(resident_kb "$many")
 
 /usr/bin/python3 "$ROOT/benchmarks/ratios.py" "$scratch/results.json" "$few" "$rss_few" \
   "$many" "$rss_many"
+echo "Timing the runner against the numpy model of benchmarks/liebig_community.txt..."
+(cd "$ROOT/benchmarks" && /usr/bin/python3 anchor.py "$dir/tools/microcosm")

@@ -24,6 +24,7 @@ void RunLog::warn(const std::string& text) { write(text, true); }
 void RunLog::note(const std::string& text) { write(text, false); }
 
 void RunLog::warnEach(const std::string& lines) {
+  if (lines.empty()) return;  // the usual case, every growth step of every population
   std::istringstream stream(lines);
   for (std::string line; std::getline(stream, line);) warn(line);
 }

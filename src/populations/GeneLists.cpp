@@ -3,27 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/NumberText.h"
-
-std::string geneMapText(const char* heading,
-                        std::initializer_list<const std::vector<GeneticSpectrumVector>*> lists) {
-  std::string text = heading;
-  for (const std::vector<GeneticSpectrumVector>* genes : lists) {
-    for (const GeneticSpectrumVector& gene : *genes) {
-      text += "\t# ";
-      text += gene.geneName;
-      for (std::size_t a = 0; a < gene.alleleValues.size(); ++a) {
-        text += "\t(";
-        appendNumber(text, gene.alleleValues[a]);
-        text += ", ";
-        appendNumber(text, gene.alleleConcentrations.at(a));
-        text += ')';
-      }
-    }
-  }
-  return text;
-}
-
 void mergeGenesByNumber(std::vector<GeneticSpectrumVector>& own,
                         const std::vector<GeneticSpectrumVector>& arriving, float weight) {
   // Nothing arriving (or too little to count beside what is here) shifts no share; an infinite

@@ -6,12 +6,7 @@
 
 #include "genetics/GeneticSpectrumVector.h"
 
-// Text and merge operations on gene lists that the population classes share.
-
-// One line: the heading, then for every gene of the lists in order "\t# name" and its alleles as
-// "\t(value, concentration)".
-std::string geneMapText(const char* heading,
-                        std::initializer_list<const std::vector<GeneticSpectrumVector>*> lists);
+// Merge operations on gene lists that the population classes share.
 
 // Merges every gene of `own` with the arriving gene of the same number; `weight` is the size of
 // the group `own` stands for divided by the size of the arriving group. A gene without a partner

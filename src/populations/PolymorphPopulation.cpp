@@ -135,9 +135,12 @@ void PolymorphPopulation::reproduceMPI(double total, std::ostream& messages) {
 }
 
 void PolymorphPopulation::reproduceMPI(double total) {
-  std::ostringstream messages;
+  // One stream per thread, emptied before each step: constructing a stream costs more than the
+  // growth step of a small population.
+  thread_local std::ostringstream messages;
+  messages.str(std::string());  // drops what a step that threw left
   reproduceMPI(total, messages);
-  RunLog::warnEach(messages.str());
+  if (messages.tellp() > 0) RunLog::warnEach(messages.str());
 }
 
 void PolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,

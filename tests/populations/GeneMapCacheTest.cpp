@@ -20,6 +20,11 @@ TEST(GeneMapCache, GivesTheGeneMapOfTheGenesAsTheyAreNow) {
     EXPECT_EQ(cache.text(heading, {&n, &p}), fresh.text(heading, {&n, &p}));
   };
   check("Polymorph:");
+  EXPECT_EQ(cache.text("Polymorph:", {&n, &p}),
+            "Polymorph:\t# " + n[0].geneName + "\t(1.5, 0.25)\t(2, 0.75)\t# " + p[0].geneName +
+                "\t(3, 1)");
+  check("Polymorph:");
+  n[0].alleleConcentrations[1] = 0.5f;  // one number of the line changes
   check("Polymorph:");
   n[0].alleleConcentrations[0] = -0.0f;
   check("Polymorph:");
