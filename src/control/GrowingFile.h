@@ -5,11 +5,13 @@
 #include <streambuf>
 #include <string>
 
+#include "MicrocosmExport.h"
+
 // A result file that grows while a run goes on (popSize.txt, log.txt, dump.substr.txt). What is
 // written waits in memory; the owner decides when it reaches the file, so that a run makes no
 // system call per line. A flush writes whole lines only: a reader, or a killed run, sees every
 // line complete. The streams' own flushes (std::endl, std::cerr's unit buffering) write nothing.
-class GrowingFile : public std::streambuf {
+class MICROCOSM_EXPORT GrowingFile : public std::streambuf {
  public:
   // Creates (truncates) the file.
   explicit GrowingFile(const std::string& path);
