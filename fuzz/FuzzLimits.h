@@ -21,10 +21,12 @@
 // the program's fault: at most kMaxIterations iterations per ITERATE or S_ITERATE command and
 // at most kMaxSubstrates substrates of each kind (larger readable counts are lowered to these),
 // and populations of at most kMaxGenotypes genotypes (larger ones are refused as the library
-// refuses populations above its own limit).
-constexpr int kMaxIterations = 5;
-constexpr int kMaxSubstrates = 64;
-constexpr double kMaxGenotypes = 256;
+// refuses populations above its own limit). The bounds set fuzz_script's pace: two iterations
+// still carry state from one iteration to the next, and 144 genotypes admit the seed scripts'
+// populations of two genes of 12 alleles; larger bounds would spend the time repeating work.
+constexpr int kMaxIterations = 2;
+constexpr int kMaxSubstrates = 16;
+constexpr double kMaxGenotypes = 144;
 // Inputs longer than this are skipped: their cost grows with their length, not with a fault.
 constexpr std::size_t kMaxInputBytes = 1 << 16;
 

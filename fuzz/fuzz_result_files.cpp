@@ -33,6 +33,7 @@ package = types.ModuleType("microcosm")
 package.__path__ = [sys.argv[0]]
 sys.modules["microcosm"] = package
 import pathlib
+import pandas
 import microcosm._load
 import microcosm._sweep
 
@@ -49,7 +50,8 @@ def read(folder):
             "variant" in columns and "seed" in columns) else []
         for variant, seed in rows:
             try:
-                sweep.run(variant, None if seed != seed else seed)
+                # The summary's seeds are nullable integers: <NA> for a script's own seed.
+                sweep.run(variant, None if pandas.isna(seed) else seed)
             except (FileNotFoundError, ValueError, KeyError):
                 pass
     except (FileNotFoundError, ValueError):

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, ASan + UBSan) into build-fuzz/ and runs each for SECONDS
-# seconds, starting from a seed corpus made of the example and test scripts.
-# Usage: fuzz/run.sh SECONDS
+# seconds, starting from a seed corpus made of the example and test scripts; TARGETs name some
+# of them (fuzz_script, fuzz_lines, fuzz_result_files), all by default.
+# Usage: fuzz/run.sh SECONDS [TARGET...]
 set -euo pipefail
 seconds=${1:?usage: fuzz/run.sh SECONDS}
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,6 +15,7 @@ CXX=clang++-14 cmake -S "$ROOT" -B "$build" -DMICROCOSM_FUZZ=ON -DMICROCOSM_BUIL
   -DMICROCOSM_BUILD_JNI=OFF -DMICROCOSM_BUILD_PYTHON=OFF -DPython3_EXECUTABLE=/usr/bin/python3 \
   >/dev/null
 targets=(fuzz_script fuzz_lines fuzz_result_files)
+if [ $# -gt 1 ]; then targets=("${@:2}"); fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" microcosm-cli >/dev/null
 
 # Seeds: every script of the examples and tests; for the line parser, each of their lines as a

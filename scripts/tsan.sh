@@ -17,12 +17,16 @@ CC=clang-14 CXX=clang++-14 cmake -S "$ROOT" -B "$build" -DMICROCOSM_TSAN=ON \
 cmake --build "$build" -j"$(nproc)" --target population_set_tests runner_tests microcosm-cli \
   >/dev/null
 
-archer=$(clang++-14 -print-file-name=libarcher.so)
-[ -f "$archer" ] || archer=/usr/lib/llvm-14/lib/libarcher.so
+# Without libarcher every barrier of libomp would be reported: its absence is an error.
+archer=/usr/lib/llvm-14/lib/libarcher.so
+[ -f "$archer" ] || { echo "tsan.sh: $archer is missing (libomp-14-dev)" >&2; exit 1; }
 export OMP_TOOL_LIBRARIES="$archer"
 # exitcode: a report fails the test even when the program would have passed.
 export TSAN_OPTIONS="ignore_noninstrumented_modules=1 halt_on_error=1 exitcode=66"
-# The growth on 2 and 4 threads of the population tests, the runner's thread option and the
-# result files of the examples and large communities on 2 and 4 threads.
+# Only the tests whose steps reach the parallel growth (PopulationSet::MIN_PARALLEL_GENOTYPES
+# genotypes in two populations or more): the population tests on 2 and 4 threads (six
+# populations of 1728 genotypes, two of 4096 under plug-ins), the runner's thread option (two
+# populations of 4096) and the dense community's result files (eight of 1728) on 2 and 4
+# threads. The examples and the large communities stay far below and grow on one thread.
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" \
-  -R 'ParallelGrowth|PluginGrowth|TakesItsOutputAndThreadOptions|result_files_of_.*_on_[24]_threads'
+  -R 'ParallelGrowth|PluginGrowth|TakesItsOutputAndThreadOptions|result_files_of_dense_community_on_[24]_threads'

@@ -3,27 +3,68 @@
 
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
-// The edit distance of a and b, or `limit` when it is `limit` or more: once every entry of a
-// row reaches the limit, the distance cannot fall below it.
-std::size_t editDistance(const std::string& a, const std::string& b, std::size_t limit) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+// A lower bound of the edit distance of a and b, in time proportional to their lengths: the
+// characters one has more of than the other, counted on the side with more of them. An edit
+// mends at most one such character on each side.
+std::size_t characterDistance(const std::string& a, const std::string& b) {
+  std::array<long, 256> surplus{};
+  for (const char c : a) ++surplus[static_cast<unsigned char>(c)];
+  for (const char c : b) --surplus[static_cast<unsigned char>(c)];
+  std::size_t inA = 0;
+  std::size_t inB = 0;
+  for (const char c : a) {
+    long& count = surplus[static_cast<unsigned char>(c)];
+    if (count > 0) {
+      inA += static_cast<std::size_t>(count);
+      count = 0;
+    }
+  }
+  for (const char c : b) {
+    long& count = surplus[static_cast<unsigned char>(c)];
+    if (count < 0) {
+      inB += static_cast<std::size_t>(-count);
+      count = 0;
+    }
+  }
+  return std::max(inA, inB);
+}
+
+// The edit distance of a and b, or `limit` when it is `limit` or more. Only the cells less than
+// `limit` off the diagonal are computed, capped at `limit`: the others hold `limit` or more. Once
+// every entry of a row reaches the limit, the distance cannot fall below it. `row` is working
+// space, kept by the caller across candidates.
+std::size_t editDistance(const std::string& a, const std::string& b, std::size_t limit,
+                         std::vector<std::size_t>& row) {
+  // The distance is at least the difference in length: a long unreadable key costs nothing.
+  const std::size_t lengthDifference =
+      a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  if (lengthDifference >= limit || characterDistance(a, b) >= limit) return limit;
+  row.resize(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = std::min(j, limit);
   for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    std::size_t rowMinimum = row[0];
-    for (std::size_t j = 1; j <= b.size(); ++j) {
+    const std::size_t low = i >= limit ? i - limit + 1 : 1;
+    const std::size_t high = std::min(b.size(), i + limit - 1);
+    std::size_t diagonal = row[low - 1];
+    std::size_t left = low == 1 ? std::min(i, limit) : limit;
+    if (low == 1) row[0] = left;
+    std::size_t rowMinimum = left;
+    for (std::size_t j = low; j <= high; ++j) {
       const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      std::size_t cell = std::min(above, left) + 1;
+      cell = std::min(cell, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1));
+      cell = std::min(cell, limit);
+      row[j] = cell;
       diagonal = above;
-      rowMinimum = std::min(rowMinimum, row[j]);
+      left = cell;
+      rowMinimum = std::min(rowMinimum, cell);
     }
     if (rowMinimum >= limit) return limit;
   }
-  return std::min(row[b.size()], limit);
+  return row[b.size()];
 }
 
 }  // namespace
@@ -32,13 +73,9 @@ std::string KeyAdvisor::closest(const std::string& key, const std::vector<std::s
   const std::size_t allowed = std::max<std::size_t>(1, key.size() / 3);
   std::string best;
   std::size_t bestDistance = allowed + 1;
+  std::vector<std::size_t> row;
   for (const std::string& candidate : known) {
-    // The distance is at least the difference in length: a long unreadable key costs nothing.
-    const std::size_t lengthDifference = key.size() > candidate.size()
-                                             ? key.size() - candidate.size()
-                                             : candidate.size() - key.size();
-    if (lengthDifference >= bestDistance) continue;
-    const std::size_t distance = editDistance(key, candidate, bestDistance);
+    const std::size_t distance = editDistance(key, candidate, bestDistance, row);
     if (distance < bestDistance) {
       best = candidate;
       bestDistance = distance;

@@ -26,7 +26,8 @@ void MiraProcessor::parseScriptCalcLine(unsigned int index) {
   if (line.key.empty() || line.isComment()) return;
   ScriptCommand::Kind command = ScriptCommand::fromKey(line.key);
   if (command == ScriptCommand::UNKNOWN) {
-    return keyAdvisor.warnUnknown(editorLine(index), line.key, "command", ScriptCommand::keys());
+    static const std::vector<std::string> commandKeys = ScriptCommand::keys();
+    return keyAdvisor.warnUnknown(editorLine(index), line.key, "command", commandKeys);
   }
   if (command == ScriptCommand::SET_MPS) return;
   if (!line.hasValue) return ScriptLine::warnNoValue(editorLine(index), line.key);

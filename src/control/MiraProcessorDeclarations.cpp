@@ -298,13 +298,15 @@ void MiraProcessor::setScalarParameter(const ScriptLine& line, unsigned int inde
   const auto& targets = parameterTable().targets;
   auto target = targets.find(line.key);
   if (target == targets.end()) {
-    const std::vector<std::string> blockKeys = PopulationDeclaration::keys();
+    // The key lists never change: built once, not for every unknown key of every run.
+    static const std::vector<std::string> blockKeys = PopulationDeclaration::keys();
+    static const std::vector<std::string> knownKeys = declarationKeys();
     if (std::find(blockKeys.begin(), blockKeys.end(), line.key) != blockKeys.end()) return;
     if (ScriptCommand::fromKey(line.key) != ScriptCommand::UNKNOWN) {
       RunLog::warn("Warning! Script line ", editorLine(index), ": ", line.key, " is a command; commands run only after END DECLARE (line ignored)");
       return;
     }
-    return keyAdvisor.warnUnknown(editorLine(index), line.key, "key", declarationKeys());
+    return keyAdvisor.warnUnknown(editorLine(index), line.key, "key", knownKeys);
   }
   if (!line.hasValue) return ScriptLine::warnNoValue(editorLine(index), line.key);
   if (line.valueHoldsEquals) return ScriptLine::warnUnreadable(editorLine(index), line.key, line.value);
