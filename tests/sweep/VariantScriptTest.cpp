@@ -1,6 +1,7 @@
 #include <stdexcept>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,16 @@ TEST(VariantScript, FillsPlaceholdersWhereverTheyStand) {
                    "ITERATE = 40"}));
   // Placeholders are named exactly as in braces.
   EXPECT_THROW(script.check("steps"), std::invalid_argument);
+}
+
+// A placeholder is a name (a letter or '_' first, then letters, digits, '_') in braces.
+TEST(VariantScript, FindsOnlyNamesInBracesAsPlaceholders) {
+  const std::pair<const char*, Lines> cases[] = {
+      {"// {A} {_b2} {A}", {"A", "_b2"}}, {"// {{X}} {Y{Z}", {"X", "Z"}},
+      {"// {1a} {a-b} {} {open", {}},      {"// {x}}{", {"x"}}};
+  for (const auto& [line, names] : cases) {
+    EXPECT_EQ(VariantScript({"DECLARE", line, "END DECLARE"}).placeholders(), names) << line;
+  }
 }
 
 TEST(VariantScript, GivesEveryKeyOneNameWhateverItsSpelling) {

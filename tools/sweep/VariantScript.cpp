@@ -1,10 +1,10 @@
 #include "sweep/VariantScript.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <stdexcept>
 
 #include <boost/algorithm/string.hpp>
@@ -48,9 +48,21 @@ std::vector<std::string> spellingsOf(const std::string& key) {
   return {};
 }
 
-const std::regex& placeholderPattern() {
-  static const std::regex pattern(R"(\{([A-Za-z_][A-Za-z0-9_]*)\})");
-  return pattern;
+bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool isNameChar(char c) { return isNameStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
+
+// The names of the placeholders {NAME} in `line`: a letter or '_' first, then letters, digits
+// and '_', between braces.
+std::vector<std::string> placeholdersIn(const std::string& line) {
+  std::vector<std::string> names;
+  for (std::size_t open = line.find('{'); open != std::string::npos;
+       open = line.find('{', open + 1)) {
+    std::size_t end = open + 1;
+    if (end == line.size() || !isNameStart(line[end])) continue;
+    while (end < line.size() && isNameChar(line[end])) ++end;
+    if (end < line.size() && line[end] == '}') names.push_back(line.substr(open + 1, end - open - 1));
+  }
+  return names;
 }
 
 std::vector<std::string> allParameterKeys() {
@@ -80,9 +92,7 @@ VariantScript::VariantScript(std::vector<std::string> lines) : lines_(std::move(
 
 void VariantScript::findPlaceholders() {
   for (const std::string& line : lines_) {
-    for (std::sregex_iterator match(line.begin(), line.end(), placeholderPattern()), end;
-         match != end; ++match) {
-      const std::string name = (*match)[1];
+    for (const std::string& name : placeholdersIn(line)) {
       if (!contains(placeholders_, name)) placeholders_.push_back(name);
     }
   }
