@@ -255,6 +255,13 @@ int statusOf(const RunReport& report, bool strict, bool manifestWritten) {
   return 0;
 }
 
+// Writes `text` line by line, each led by `label`, so that a message of several lines stays
+// attributed to its script.
+void printLabelled(std::ostream& out, const std::string& label, const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) out << label << line << '\n';
+}
+
 // Reads the script as a run would without running it; the exit status says what it found.
 // `label` leads every line it prints (empty when one script is checked).
 int checkScript(const std::filesystem::path& scriptPath, const std::string& label) {
@@ -270,10 +277,9 @@ int checkScript(const std::filesystem::path& scriptPath, const std::string& labe
     // The error is one of the report's problem lines.
   }
   std::cerr.rdbuf(terminal);
-  std::istringstream messageLines(messages.str());
-  for (std::string line; std::getline(messageLines, line);) std::cerr << label << line << '\n';
+  printLabelled(std::cerr, label, messages.str());
   const RunReport& report = check.getReport();
-  for (const std::string& problem : report.problems) std::cout << label << problem << '\n';
+  for (const std::string& problem : report.problems) printLabelled(std::cout, label, problem);
   std::cout.flush();
   std::cerr << "microcosm --check: " << label << counted(report.problems.size(), "warning")
             << std::endl;

@@ -194,7 +194,11 @@ std::string MiraProcessor::pathOf(const std::string& name) const {
 }
 
 void MiraProcessor::commit(AtomicFile& file, const std::string& name) {
-  if (!file.commit()) report.unwritableFiles.push_back(name);
+  std::vector<std::string>& unwritable = report.unwritableFiles;
+  // Periodic checkpoints fail again and again on a full disk: the file is named once.
+  if (!file.commit() && std::find(unwritable.begin(), unwritable.end(), name) == unwritable.end()) {
+    unwritable.push_back(name);
+  }
 }
 
 void MiraProcessor::checkWritten(std::ofstream& file, const std::string& name) {
@@ -214,6 +218,7 @@ void MiraProcessor::runSections(std::size_t declareLine) {
   std::size_t index = declareLine + 1;
   if (resuming) {
     index = continueRestoredRun();
+    if (stopsOnWarning(static_cast<std::size_t>(resumePosition.problemsBefore), index - 1)) return;
   } else if (!runDeclarations(index)) {
     report.outcome = RunReport::Outcome::kNoEndDeclare;
     return;

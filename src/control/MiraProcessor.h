@@ -177,6 +177,9 @@ class MICROCOSM_EXPORT MiraProcessor {
     std::uint64_t line = 0;
     std::int32_t command = -1;
     std::int64_t remaining = 0;
+    // The problem lines counted when the command in progress began: in strict mode a run stops
+    // after a command that added one, whether before or after the checkpoint.
+    std::uint64_t problemsBefore = 0;
   };
 
   // The run's state for a checkpoint taken between iterations, one section per part of the

@@ -97,6 +97,7 @@ void saveEnvironment(Writer& out, const Environment& vessel) {
   out.value(vessel.flow);
   out.list(vessel.inflowNS);
   out.value(vessel.totalVolume);
+  out.value<std::uint8_t>(vessel.stillVesselReported);
   out.endSection();
 }
 
@@ -114,6 +115,7 @@ void restoreEnvironment(Reader& in, Environment& vessel) {
   vessel.flow = in.value<float>();
   vessel.inflowNS = in.list<float>();
   vessel.totalVolume = in.value<float>();
+  vessel.stillVesselReported = in.value<std::uint8_t>() != 0;
   in.endSection();
 }
 
@@ -306,6 +308,7 @@ void MiraProcessor::saveRunState(Writer& out, const ScriptPosition& position) co
   out.value(position.line);
   out.value(position.command);
   out.value(position.remaining);
+  out.value(position.problemsBefore);
   out.endSection();
   saveSettings(out);
   out.beginSection("parameters");
@@ -352,7 +355,9 @@ void MiraProcessor::restoreRunState(Reader& in) {
   resumePosition.line = in.value<std::uint64_t>();
   resumePosition.command = in.value<std::int32_t>();
   resumePosition.remaining = in.value<std::int64_t>();
-  if (resumePosition.line > scriptLines.size() || resumePosition.remaining < 0 ||
+  resumePosition.problemsBefore = in.value<std::uint64_t>();
+  if (resumePosition.line == 0 || resumePosition.line > scriptLines.size() ||
+      resumePosition.remaining < 0 ||
       resumePosition.remaining > std::numeric_limits<int>::max() ||
       resumePosition.command < -1 || resumePosition.command > 1 ||
       (resumePosition.command >= 0 && resumePosition.line == scriptLines.size())) {
@@ -394,6 +399,9 @@ void MiraProcessor::restoreRunState(Reader& in) {
   restoreHistory(in, history);
   restoreRecords(in, records);
   restoreReport(in, report);
+  if (resumePosition.problemsBefore > report.problems.size()) {
+    throw CheckpointError("its count of problem lines does not match its records");
+  }
 }
 
 // The rest of the command in progress runs as one command, so that what a command does at its
@@ -402,8 +410,9 @@ std::size_t MiraProcessor::continueRestoredRun() {
   const auto line = static_cast<std::size_t>(resumePosition.line);
   RunLog::note("The run goes on from its checkpoint at iteration " + std::to_string(iteration) +
                " (script line " + std::to_string(editorLine(line)) + ")");
+  // The line before the one to run is the last one done, should the run stop before the next.
+  currentLine = static_cast<unsigned int>(resumePosition.command < 0 ? line - 1 : line);
   if (resumePosition.command < 0) return line;
-  currentLine = static_cast<unsigned int>(line);
   const int remaining = static_cast<int>(resumePosition.remaining);
   if (resumePosition.command == 0) {
     directProcess(remaining);

@@ -93,6 +93,7 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
     std::int32_t kind = 0;
     long asked = 0;
     long done = 0;
+    std::size_t problemsBefore = 0;
   };
   // A growing result file and its length at the checkpoint.
   struct FileLength {

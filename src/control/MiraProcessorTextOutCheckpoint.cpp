@@ -10,14 +10,15 @@
 // Checkpoints of a text-output run, and the resumption of a run from one.
 
 void MiraProcessorTextOut::beginCommand(std::int32_t kind, long asked) {
-  command = Command{true, kind, asked, 0};
+  command = Command{true, kind, asked, 0, report.problems.size()};
 }
 
 MiraProcessor::ScriptPosition MiraProcessorTextOut::position() const {
   if (command.inProgress) {
-    return ScriptPosition{scriptLineInProgress(), command.kind, command.asked - command.done};
+    return ScriptPosition{scriptLineInProgress(), command.kind, command.asked - command.done,
+                          command.problemsBefore};
   }
-  return ScriptPosition{scriptLineInProgress() + 1ull, -1, 0};
+  return ScriptPosition{scriptLineInProgress() + 1ull, -1, 0, report.problems.size()};
 }
 
 void MiraProcessorTextOut::iterationCompleted(long done, long) {

@@ -48,9 +48,9 @@ class MICROCOSM_EXPORT Environment {
   float flow;
   std::vector<float> inflowNS;
   float totalVolume;
+  bool stillVesselReported = false;  // a flow of 0 has been reported since it was set
 
  private:
-  bool stillVesselReported = false;  // a flow of 0 has been reported since it was set
   std::vector<double> ssTaken_;      // molecules taken per substrate in giveSubstrates
   std::vector<double> nsTaken_;
 };

@@ -143,6 +143,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "--checkpoint-every 30", {130}, "--checkpoint-every 7"}),
     [](const ::testing::TestParamInfo<ResumeCase>& info) { return info.param.name; });
 
+// What a strict run and its warnings depend on comes back with the checkpoint: the flow of 0
+// is reported once, and a strict run stops after the ITERATE that warned before its checkpoint.
+TEST(ResumedStrictRun, StopsWhereARunThatNeverStoppedStops) {
+  TempWorkDir dir;
+  std::ofstream("still.txt") << "DECLARE\nNONSPECIFIC = 1\nSPECIFIC = 1\nSUBSTRATES_NS = 10\n"
+                                "SUBSTRATES_SS = 0\n"
+                                "VOLUME = 1\nFLOW = 0\nCOMSUB = 10\nRANDOM_SEED = 5\n"
+                                "POPULATION = 1\nSIZE = 1e6\nGENE_N = 1; allele_values: 0.5; "
+                                "allele_concentrations: 1\nEND POP\nEND DECLARE\n"
+                                "ITERATE = 20\nITERATE = 20\n";
+  const std::string script = fs::absolute("still.txt").string();
+  ASSERT_EQ(runIn("full", "--strict " + script), 4);
+  ASSERT_EQ(runIn("stopped", "--stop-after 5 " + script), 5);
+  ASSERT_EQ(resume(fs::absolute("stopped"), "--strict"), 4);
+  for (const char* file : {"popSize.txt", "dump.substr.txt", "events.csv"}) {
+    EXPECT_EQ(readFile(fs::path("stopped") / file), readFile(fs::path("full") / file)) << file;
+  }
+  const std::string warnings = "\"warnings\": 1,";
+  EXPECT_NE(readFile("full/run.json").find(warnings), std::string::npos);
+  EXPECT_NE(readFile("stopped/run.json").find(warnings), std::string::npos)
+      << readFile("stopped/run.json");
+}
+
 class Checkpoint : public ::testing::Test {
  protected:
   // A stochastic run stopped inside its S_ITERATE; the script is a copy in the folder.

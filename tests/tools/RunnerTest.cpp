@@ -193,6 +193,10 @@ TEST_F(Runner, ChecksSeveralScriptsEachAsIfAlone) {
                          "END DECLARE\nSET_NS = 1:5x\n"},
       {"undeclared.txt", "ITERATE = 1\n"},
       {"unended.txt", kVessel + population(1, "LIEBIG", "0.5")},
+      // A message of two lines: both are the script's.
+      {"twolines.txt", kVessel + "POPULATION = 1\nSIZE = 1e6\nSYNTHESIZER = NOSUCH\n"
+                                 "GENE_N = 1; allele_values: 1; allele_concentrations: 1\n"
+                                 "END POP\nEND DECLARE\n"},
       {"clean.txt", kOnePopulation}};
   std::string names;
   for (const auto& [name, script] : scripts) {

@@ -1,7 +1,6 @@
 #include "sweep/VariantScript.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -48,8 +47,9 @@ std::vector<std::string> spellingsOf(const std::string& key) {
   return {};
 }
 
-bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isNameChar(char c) { return isNameStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
+// ASCII only, whatever the locale.
+bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
 
 // The names of the placeholders {NAME} in `line`: a letter or '_' first, then letters, digits
 // and '_', between braces.
