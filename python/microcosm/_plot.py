@@ -207,9 +207,10 @@ def _has_positive(values):
     return bool(finite.size) and bool((finite > 0).any())
 
 
-def plot_heatmap(grid, x, y, value, aggregation, log=False, path=None):
+def plot_heatmap(grid, x, y, value, aggregation, log=False, path=None, unsettled=None):
     """A heatmap of `grid` (rows: values of `y`, columns: values of `x`), each cell labelled;
-    cells of value 0 are marked extinct, cells without a value "no run"."""
+    cells of value 0 are marked extinct, cells without a value "no run", cells flagged in the
+    boolean grid `unsettled` "not settled"."""
     _check_path(path)
     values = grid.to_numpy(dtype=float)
     positive = values[np.isfinite(values) & (values > 0)]
@@ -227,8 +228,13 @@ def plot_heatmap(grid, x, y, value, aggregation, log=False, path=None):
         axes.set_xlabel(x)
         axes.set_ylabel(y)
         axes.set_title(f"{value} ({aggregation})")
+        flags = (np.zeros(grid.shape, dtype=bool) if unsettled is None
+                 else unsettled.to_numpy(dtype=bool))
         for row, column in np.ndindex(grid.shape):
-            axes.text(column, row, _cell_text(values[row, column]), ha="center", va="center",
+            text = _cell_text(values[row, column])
+            if flags[row, column] and not np.isnan(values[row, column]):
+                text += "\nnot settled"
+            axes.text(column, row, text, ha="center", va="center",
                       color="white" if values[row, column] > 0 else "0.2")
         figure.colorbar(image, ax=axes, label=value + (" (log scale)" if norm else ""))
         if path is not None:

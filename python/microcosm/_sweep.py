@@ -127,8 +127,9 @@ class Sweep:
 
         The seeds of a cell are averaged unless `agg` names another of mean, median, min, max.
         A third varied key with several values must be fixed with `where` ({key: value}) or
-        aggregated over with `agg`. log: a logarithmic colour scale. Cells where the value is 0
-        are marked "extinct", cells without a completed run "no run".
+        aggregated over with `agg`. log: a logarithmic colour scale. Completed runs are those of
+        status ok or warnings. Cells where the value is 0 are marked "extinct", cells with a run
+        that did not settle "not settled", cells without a completed run "no run".
         """
         from ._plot import plot_heatmap
 
@@ -145,13 +146,18 @@ class Sweep:
             raise ValueError(
                 f"the sweep also varies {', '.join(others)}: fix it with where={{{others[0]!r}: "
                 f"...}} or aggregate over it with agg='mean' (or median, min, max)")
-        done = rows[rows["status"] == "ok"]
+        done = rows[rows["status"].isin(["ok", "warnings"])]
+        axes = dict(index=sorted(rows[y].unique()), columns=sorted(rows[x].unique()))
         grid = done.pivot_table(index=y, columns=x, values=value, aggfunc=agg or "mean",
-                                observed=True)
-        grid = grid.reindex(index=sorted(rows[y].unique()), columns=sorted(rows[x].unique()))
+                                observed=True).reindex(**axes)
+        unsettled = None
+        if "settled" in done.columns and len(done):
+            flags = done.assign(_unsettled=done["settled"].astype(str) == "no")
+            unsettled = flags.pivot_table(index=y, columns=x, values="_unsettled", aggfunc="any",
+                                          observed=True).reindex(**axes).fillna(False)
         over = ["seeds", *others]
         return plot_heatmap(grid, x, y, value, f"{agg or 'mean'} over {', '.join(over)}", log,
-                            path)
+                            path, unsettled)
 
 
 def load_sweep(folder):

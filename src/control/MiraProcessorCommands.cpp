@@ -289,33 +289,55 @@ void MiraProcessor::parseAddPhageInstruction(std::string value) {
   history.addEvent(event.str(), iteration);
 }
 
+namespace {
+
+// Refuses cells for a population that is not there, or cannot take them.
+void refuseCellAddition(CommandArguments& command, PopulationSet& populations, int number,
+                        double size) {
+  const std::size_t count = populations.size();
+  if (number < 1 || static_cast<std::size_t>(number) > count) {
+    return command.refuse("there is no population " + std::to_string(number) +
+                          " (the community has " + std::to_string(count) +
+                          (count == 1 ? " population)" : " populations)"));
+  }
+  if (populations.isPhage(number - 1)) {
+    return command.refuse("population " + std::to_string(number) +
+                          " is a phage population (ADD_PHAGE adds phages)");
+  }
+  if (populations.foundingGenome(number - 1) == nullptr) {
+    return command.refuse("population " + std::to_string(number) +
+                          " holds infected cells (add cells to their host instead)");
+  }
+  if (!(size > 0)) command.refuse("SIZE must be greater than 0, not " + command.last("SIZE"));
+}
+
+}  // namespace
+
 // Inoculates cells of a population that may have died out: they carry its current spectra, or
 // the spectra it was created with once it has fallen below the minimal size.
 void MiraProcessor::parseAddCellsInstruction(const std::string& value) {
-  CommandArguments command("ADD_CELLS", currentLine, value);
+  CommandArguments command("ADD_CELLS", editorLine(currentLine), value);
   int number = 0;
   double size = 0;
   command.require({"POP"}, number);
   command.require({"SIZE"}, size);
-  if (command.refused()) return;
-  const int index = number - 1;
-  const PopulationGenome* founding = populations.foundingGenome(index);
-  if (number < 1 || static_cast<std::size_t>(number) > populations.size()) {
-    return command.refuse("there is no population " + std::to_string(number) + " (the run has " +
-                          std::to_string(populations.size()) + ")");
+  RunRecords::Event record;
+  record.iteration = iteration;
+  record.kind = "cell_addition";
+  record.trigger = "script";
+  if (!command.refused()) {
+    record.population = number;
+    refuseCellAddition(command, populations, number, size);
   }
-  if (populations.isPhage(index)) {
-    return command.refuse("population " + std::to_string(number) +
-                          " is a phage population (ADD_PHAGE adds phages)");
+  if (command.refused()) {
+    record.applied = false;
+    record.reason = command.refusal();
+    return records.addEvent(record);
   }
-  if (founding == nullptr) {
-    return command.refuse("population " + std::to_string(number) +
-                          " holds infected cells (add cells to their host instead)");
-  }
-  if (!(size > 0)) return command.refuse("SIZE must be greater than 0, not " + command.last("SIZE"));
-  PolymorphPopulation* population = populations.getPopulation(index);
+  PolymorphPopulation* population = populations.getPopulation(number - 1);
   const bool extinct = population->size < Settings::POPULATION_MIN_SIZE;
   if (extinct) {
+    const PopulationGenome* founding = populations.foundingGenome(number - 1);
     PopulationGenome& genome = population->genome;
     genome.genesN = founding->genesN;
     genome.genesS = founding->genesS;
@@ -323,6 +345,8 @@ void MiraProcessor::parseAddCellsInstruction(const std::string& value) {
     genome.genesI = founding->genesI;
   }
   population->size += size;
+  record.share = size / population->size;
+  records.addEvent(record);
   std::ostringstream event;
   event << size << " cells added to population " << number;
   if (extinct) event << " (it was below the minimal size: they carry the spectra it was created with)";

@@ -99,7 +99,10 @@ void RunRecords::noteFinalSizes(const PopulationSet& set) {
 
 std::map<std::string, EventCount> RunRecords::eventCounts() const {
   std::map<std::string, EventCount> counts;
-  for (const char* kind : {"mutation", "transfer", "gene_loss", "phage_addition"}) counts[kind];
+  for (const char* kind :
+       {"mutation", "transfer", "gene_loss", "phage_addition", "cell_addition"}) {
+    counts[kind];
+  }
   for (const Event& event : events_) {
     EventCount& count = counts[event.kind];
     const bool random = event.trigger == "random";

@@ -81,7 +81,7 @@ TEST_P(AddCellsRefusal, NamesTheScriptLineAndChangesNothing) {
   run(join(community("0", "0.5"), {GetParam().command}));
   EXPECT_DOUBLE_EQ(first().size, 1000);
   EXPECT_DOUBLE_EQ(processor->getPopulationSet().populations.at(1)->size, 1e6);
-  EXPECT_NE(log().find(std::string("Warning! Script line 19: ADD_CELLS: ") + GetParam().reason +
+  EXPECT_NE(log().find(std::string("Warning! Script line 20: ADD_CELLS: ") + GetParam().reason +
                        " (command ignored)\n"),
             std::string::npos)
       << log();
@@ -91,8 +91,8 @@ TEST_P(AddCellsRefusal, NamesTheScriptLineAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, AddCellsRefusal,
     ::testing::Values(
-        RefusalCase{"ADD_CELLS = pop: 3; size: 10", "there is no population 3 (the run has 2)"},
-        RefusalCase{"ADD_CELLS = pop: 0; size: 10", "there is no population 0 (the run has 2)"},
+        RefusalCase{"ADD_CELLS = pop: 3; size: 10", "there is no population 3 (the community has 2 populations)"},
+        RefusalCase{"ADD_CELLS = pop: 0; size: 10", "there is no population 0 (the community has 2 populations)"},
         RefusalCase{"ADD_CELLS = pop: 2; size: 10",
                     "population 2 is a phage population (ADD_PHAGE adds phages)"},
         RefusalCase{"ADD_CELLS = pop: 1; size: 0", "SIZE must be greater than 0, not 0"},

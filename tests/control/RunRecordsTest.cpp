@@ -59,6 +59,11 @@ TEST_F(RunRecordsTest, EveryScriptedEventIsRecordedWithItsOutcome) {
       {"GENE_LOSS = pop:1; gene_type:P; sub_num:1; count:0.5",
        "0,gene_loss,script,1,P1,,,0.5,3,yes,", true},
       {"ADD_PHAGE = p_size:1e6; type:2", "0,phage_addition,script,3,V3,,,,3,yes,", true},
+      {"ADD_CELLS = pop:1; size:3e9", "0,cell_addition,script,1,,,,0.75,,yes,", true},
+      {"ADD_CELLS = pop:5; size:10",
+       "0,cell_addition,script,5,,,,,,no,there is no population 5 (the community has 2 "
+       "populations)",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

@@ -108,6 +108,15 @@ def test_extinct_and_failed_cells_are_marked(tmp_path):
     assert type(axes.images[0].norm).__name__ == "LogNorm"
 
 
+def test_runs_with_warnings_count_and_unsettled_cells_are_marked(tmp_path):
+    header = "variant,seed,FLOW,COMSUB,status,iterations,final_P1,settled\n"
+    rows = ["1,1,0.1,5,warnings,10,3,yes", "2,1,0.2,5,ok,10,4,no", "2,2,0.2,5,ok,10,6,yes"]
+    (tmp_path / "summary.csv").write_text(header + "".join(r + "\n" for r in rows))
+    axes = microcosm.load_sweep(tmp_path).heatmap("FLOW", "COMSUB").axes[0]
+    assert axes.images[0].get_array().tolist() == [[3, 5]]
+    assert [t.get_text() for t in axes.texts] == ["3", "5\nnot settled"]
+
+
 def test_run_finds_a_script_seed_run_by_the_seed_the_summary_shows(tmp_path):
     sweep = _summary(tmp_path, ["1,7,0.1,5,1,ok,2,3,0.1,"])
     (tmp_path / "1-script").mkdir()
