@@ -74,12 +74,14 @@ AtomicFile::~AtomicFile() {
 // std::filesystem::rename replaces an existing file on every platform (C's rename does not on
 // Windows). The text reaches the disk before the rename, so that after a power loss the name
 // holds either the old file or the whole new one.
-bool AtomicFile::commit() {
+bool AtomicFile::commit(FolderFlush folder) {
   out_.close();
   std::error_code error;
   const bool written = !out_.fail() && flushToDisk(part_);
   if (written) std::filesystem::rename(part_, name_, error);
   committed_ = written && !error;
-  if (committed_) flushFolderToDisk(folderOf(name_));
+  if (committed_ && folder == FolderFlush::kNow) flushFolderOf(name_);
   return committed_;
 }
+
+void AtomicFile::flushFolderOf(const std::string& name) { flushFolderToDisk(folderOf(name)); }

@@ -9,6 +9,10 @@
 // is cut short (as far as the file system keeps its promise for flushed data and renames).
 class AtomicFile {
  public:
+  // After the rename the folder is flushed, which makes the new name itself durable; several
+  // files written together may leave that to one flushFolderOf() after the last of them.
+  enum class FolderFlush { kNow, kLater };
+
   // A binary file is written byte for byte (no line-end translation on Windows).
   explicit AtomicFile(std::string name, bool binary = false);
   // An uncommitted part file is removed.
@@ -18,7 +22,9 @@ class AtomicFile {
 
   std::ostream& stream() { return out_; }
   // Puts the written text in the file's place; false when it could not be written or moved.
-  bool commit();
+  bool commit(FolderFlush folder = FolderFlush::kNow);
+  // Flushes the folder that holds the file `name` to disk (best effort).
+  static void flushFolderOf(const std::string& name);
 
  private:
   std::string name_;

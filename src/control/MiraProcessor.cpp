@@ -193,10 +193,12 @@ std::string MiraProcessor::pathOf(const std::string& name) const {
   return outputFolder.empty() ? name : (outputFolder / name).string();
 }
 
-void MiraProcessor::commit(AtomicFile& file, const std::string& name) {
+void MiraProcessor::commit(AtomicFile& file, const std::string& name, bool folderFlushedLater) {
   std::vector<std::string>& unwritable = report.unwritableFiles;
   // Periodic checkpoints fail again and again on a full disk: the file is named once.
-  if (!file.commit() && std::find(unwritable.begin(), unwritable.end(), name) == unwritable.end()) {
+  const auto folder =
+      folderFlushedLater ? AtomicFile::FolderFlush::kLater : AtomicFile::FolderFlush::kNow;
+  if (!file.commit(folder) && std::find(unwritable.begin(), unwritable.end(), name) == unwritable.end()) {
     unwritable.push_back(name);
   }
 }
@@ -298,7 +300,8 @@ void MiraProcessor::seedRandomGenerator() {
 void MiraProcessor::writePopCodes() {
   AtomicFile codes(pathOf("popCodes.txt"));
   populations.printPopCodes(codes.stream());
-  commit(codes, "popCodes.txt");
+  // The folder is flushed with the files written after it (MiraProcessorTextOut).
+  commit(codes, "popCodes.txt", /*folderFlushedLater=*/true);
 }
 
 void MiraProcessor::initialization() {

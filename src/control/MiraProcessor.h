@@ -267,7 +267,9 @@ class MICROCOSM_EXPORT MiraProcessor {
   // The path of a result file: `name` in the output folder.
   std::string pathOf(const std::string& name) const;
   bool ownsStreams() const { return !outputFolder.empty() || messageStream != nullptr; }
-  void commit(AtomicFile& file, const std::string& name);
+  // Puts a result file in place; names it among the unwritable files when that fails. With
+  // `folderFlushedLater` the folder is flushed once after a group of files (writeResultFiles()).
+  void commit(AtomicFile& file, const std::string& name, bool folderFlushedLater = false);
   // Stops the run when the caller's flag is set; true once the run is interrupted.
   bool stopIfInterrupted();
   // Flushes when kFlushSeconds have passed since the last flush, or before popSize.txt would

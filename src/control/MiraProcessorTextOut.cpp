@@ -186,11 +186,16 @@ void MiraProcessorTextOut::stopIfExtinct() {
   history.addEvent(text + " cells): the run stops here (stop when extinct)", iteration);
 }
 
+namespace {
+// The files written at the end leave the flush of their folder to one call after the last.
+constexpr bool kFolderFlushedLater = true;
+}  // namespace
+
 void MiraProcessorTextOut::writeResultFiles() {
   writeLastIteration();
   AtomicFile dump(pathOf("dump.txt"));
   for (const std::string& text : Settings::DUMP) dump.stream() << text;
-  commit(dump, "dump.txt");
+  commit(dump, "dump.txt", kFolderFlushedLater);
   if (substrateFile) {
     substrateFile->flushAll();
     if (!substrateFile->written()) report.unwritableFiles.push_back("dump.substr.txt");
@@ -198,17 +203,19 @@ void MiraProcessorTextOut::writeResultFiles() {
   } else {
     AtomicFile substrates(pathOf("dump.substr.txt"));
     for (const std::string& text : Settings::DUMP_SUBSTR) substrates.stream() << text;
-    commit(substrates, "dump.substr.txt");
+    commit(substrates, "dump.substr.txt", kFolderFlushedLater);
   }
   AtomicFile events(pathOf("events.txt"));
   history.outEvents(events.stream());
-  commit(events, "events.txt");
+  commit(events, "events.txt", kFolderFlushedLater);
   AtomicFile populationTable(pathOf(RunRecords::kPopulationsFile));
   records.writePopulations(populationTable.stream());
-  commit(populationTable, RunRecords::kPopulationsFile);
+  commit(populationTable, RunRecords::kPopulationsFile, kFolderFlushedLater);
   AtomicFile eventTable(pathOf(RunRecords::kEventsFile));
   records.writeEvents(eventTable.stream());
-  commit(eventTable, RunRecords::kEventsFile);
+  commit(eventTable, RunRecords::kEventsFile, kFolderFlushedLater);
+  // One flush of the folder makes the names of popCodes.txt and of the files above durable.
+  AtomicFile::flushFolderOf(pathOf("dump.txt"));
   spectra.flush();
   for (const std::string& name : spectra.unwritable()) report.unwritableFiles.push_back(name);
 }

@@ -1,6 +1,7 @@
 # Runs RUNNER on SCRIPT in a fresh folder below WORK_DIR under strace and fails unless every file
-# written whole (a ".part" file renamed into place) reaches the disk before its rename, and the
-# folder after it, so that a power loss leaves the old file or the whole new one.
+# written whole (a ".part" file renamed into place) reaches the disk before its rename, so that a
+# power loss leaves the old file or the whole new one, and the folder is flushed after every
+# rename before the run ends (once for a group of renames), so that the new names last too.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(COMMAND ${STRACE} -f -y -e trace=fsync,rename,renameat,renameat2
@@ -11,7 +12,7 @@ if(NOT result EQUAL 0)
 endif()
 file(STRINGS ${WORK_DIR}/trace.txt calls REGEX "fsync|rename")
 set(renamed "")
-set(pending "")  # the file whose rename awaits the folder's flush
+set(pending "")  # the files whose renames await the folder's flush
 set(synced "")
 foreach(call IN LISTS calls)
   if(call MATCHES "fsync\\([0-9]+<([^>]*)>\\) = 0")
@@ -24,20 +25,17 @@ foreach(call IN LISTS calls)
     endif()
   elseif(call MATCHES "rename[a-z0-9]*\\(.*\"([^\"/]*\\.part)\", .*\\) = 0")
     set(part ${CMAKE_MATCH_1})
-    if(pending)
-      message(FATAL_ERROR "the folder was not flushed after ${pending} took its place")
-    endif()
     list(FIND synced ${part} at)
     if(at EQUAL -1)
       message(FATAL_ERROR "${part} was renamed before it was flushed to disk")
     endif()
     list(REMOVE_ITEM synced ${part})
-    set(pending ${part})
+    list(APPEND pending ${part})
     list(APPEND renamed ${part})
   endif()
 endforeach()
 if(pending)
-  message(FATAL_ERROR "the folder was not flushed after ${pending} took its place")
+  message(FATAL_ERROR "the folder was not flushed after ${pending} took their place")
 endif()
 foreach(expected popCodes.txt.part events.txt.part dump.txt.part run.json.part)
   list(FIND renamed ${expected} at)

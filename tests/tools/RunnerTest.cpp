@@ -358,7 +358,9 @@ TEST_F(Runner, RecordsACompletedRunInItsManifest) {
         std::string("  \"warnings\": 0,\n  \"first_warning\": null,\n"),
         std::string("  \"files\": [\"popSize.txt\", \"log.txt\", \"popCodes.txt\", \"events.txt\", "
                     "\"dump.substr.txt\", \"dump.txt\", \"populations.csv\", \"events.csv\"],\n"),
-        std::string("  \"events\": {\"gene_loss\": {\"script_fired\": 0, \"script_refused\": 0, "
+        std::string("  \"events\": {\"cell_addition\": {\"script_fired\": 0, "
+                    "\"script_refused\": 0, \"random_fired\": 0, \"random_refused\": 0}, "
+                    "\"gene_loss\": {\"script_fired\": 0, \"script_refused\": 0, "
                     "\"random_fired\": 0, \"random_refused\": 0}, ")}) {
     EXPECT_TRUE(contains(json, line)) << line << "\nnot in\n" << json;
   }
