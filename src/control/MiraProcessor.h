@@ -187,6 +187,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   // checking that it belongs to the current script, and keeps the position for the resumed run.
   virtual void saveRunState(CheckpointFile::Writer& out, const ScriptPosition& position) const;
   virtual void restoreRunState(CheckpointFile::Reader& in);
+  // Refuses a restored state whose lists do not fit the substrate counts (CheckpointError).
+  void checkRestoredSizes() const;
   // Called after every iteration of an ITERATE or S_ITERATE command with its progress.
   virtual void iterationCompleted(long done, long asked);
   // Called once when the caller's flag interrupts the run, before it unwinds.

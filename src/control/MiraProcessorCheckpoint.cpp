@@ -5,6 +5,9 @@
 
 #include "control/MiraProcessor.h"
 #include "control/RunLog.h"
+#include "control/ScriptCommand.h"
+#include "control/ScriptLine.h"
+#include "control/ScriptNumber.h"
 #include "control/Settings.h"
 #include "control/SettingsScalars.h"
 #include "populations/PopulationState.h"
@@ -283,6 +286,50 @@ void restoreReport(Reader& in, RunReport& report) {
   in.endSection();
 }
 
+// A checkpoint whose checksum fits may still have been edited or written by a faulty program:
+// what the model indexes by a substrate number must have one entry per substrate.
+void requireLength(std::size_t length, int substrates, const char* what) {
+  if (length != static_cast<std::size_t>(substrates)) {
+    throw CheckpointError(std::string("its ") + what + " has " + std::to_string(length) +
+                          " entries for " + std::to_string(substrates) + " substrates");
+  }
+}
+
+void requireSubstrate(int k, int substrates, const char* what) {
+  if (k < 0 || k >= substrates) {
+    throw CheckpointError(std::string("its ") + what + " names substrate " + std::to_string(k) +
+                          " of " + std::to_string(substrates));
+  }
+}
+
+void checkSubstrates(const SubstratesSet& set, int ns, int ss) {
+  if (set.nsNumber != ns || set.ssNumber != ss) {
+    throw CheckpointError("its substrate counts disagree with each other");
+  }
+  requireLength(set.nsConcentrations.size(), ns, "nonspecific concentrations");
+  requireLength(set.ssConcentrations.size(), ss, "specific concentrations");
+  for (const auto& entry : set.nsIndexByName) requireSubstrate(entry.second, ns, "name index");
+  for (const auto& entry : set.ssIndexByName) requireSubstrate(entry.second, ss, "name index");
+}
+
+void checkEnvironment(const Environment& vessel, int ns, int ss) {
+  checkSubstrates(vessel.substrates, ns, ss);
+  requireLength(vessel.nsRequests.size(), ns, "vessel's requests");
+  requireLength(vessel.ssRequests.size(), ss, "vessel's requests");
+  requireLength(vessel.inflowNS.size(), ns, "inflow");
+  for (const auto& entry : vessel.buffers) requireSubstrate(entry.first, ns, "buffer");
+}
+
+// A command in progress is the ITERATE (kind 0) or S_ITERATE (kind 1) of its line, with no more
+// iterations left than the line asks for.
+bool fitsItsCommand(const std::string& text, std::int32_t kind, std::int64_t remaining) {
+  const ScriptLine line(text, false);
+  const ScriptCommand::Kind command = ScriptCommand::fromKey(line.key);
+  int asked = 0;
+  return command == (kind == 0 ? ScriptCommand::ITERATE : ScriptCommand::S_ITERATE) &&
+         ScriptNumber::readInt(line.value, asked) && remaining <= asked;
+}
+
 }  // namespace
 
 std::string MiraProcessor::checkpointScriptPath(const std::string& bytes) {
@@ -363,6 +410,11 @@ void MiraProcessor::restoreRunState(Reader& in) {
       (resumePosition.command >= 0 && resumePosition.line == scriptLines.size())) {
     throw CheckpointError("its script position lies outside the script");
   }
+  if (resumePosition.command >= 0 &&
+      !fitsItsCommand(scriptLines[static_cast<std::size_t>(resumePosition.line)],
+                      resumePosition.command, resumePosition.remaining)) {
+    throw CheckpointError("its command in progress is not the command of its script line");
+  }
   in.endSection();
   restoreSettings(in);
   in.beginSection("parameters");
@@ -402,6 +454,22 @@ void MiraProcessor::restoreRunState(Reader& in) {
   if (resumePosition.problemsBefore > report.problems.size()) {
     throw CheckpointError("its count of problem lines does not match its records");
   }
+  checkRestoredSizes();
+}
+
+void MiraProcessor::checkRestoredSizes() const {
+  if (nsNumber < 0 || ssNumber < 0) throw CheckpointError("its substrate counts are negative");
+  checkSubstrates(substrates, nsNumber, ssNumber);
+  checkEnvironment(*environment, nsNumber, ssNumber);
+  for (const std::vector<float>* list : {&nsInflowConcentrations, &nsInitialConcentrations}) {
+    requireLength(list->size(), nsNumber, "inflow or initial concentrations");
+  }
+  requireLength(ssInitialConcentrations.size(), ssNumber, "initial concentrations");
+  requireLength(nsPatternConcentrations.size(), nsNumber, "patterns");
+  requireLength(nsPatternDurations.size(), nsNumber, "patterns");
+  requireLength(nsPatternStart.size(), nsNumber, "patterns");
+  requireLength(nsPatternPeriod.size(), nsNumber, "patterns");
+  PopulationState::check(populations, nsNumber, ssNumber);
 }
 
 // The rest of the command in progress runs as one command, so that what a command does at its

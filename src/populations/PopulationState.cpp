@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "control/PopulationDeclaration.h"
 #include "environment/Environment.h"
 #include "populations/InfectedPolymorphPopulation.h"
 #include "populations/PhagePolymorphPopulation.h"
@@ -260,7 +261,90 @@ std::shared_ptr<const PopulationGenome> restoreFoundingGenome(Reader& in) {
   return std::make_shared<const PopulationGenome>(restoreGenome(in));
 }
 
+void requireCount(std::size_t count, int expected, const std::string& what) {
+  if (count != static_cast<std::size_t>(expected)) {
+    throw CheckpointError("its " + what + " has " + std::to_string(count) + " entries instead of " +
+                          std::to_string(expected));
+  }
+}
+
+void requireIndexes(const std::vector<int>& indexes, int limit, const std::string& what) {
+  for (const int k : indexes) {
+    if (k < 0 || k >= limit) throw CheckpointError("its " + what + " names substrate " + std::to_string(k));
+  }
+}
+
+// The genotypes of a genome are the products of its N and S genes' allele counts.
+void checkGenes(const Genes& genes, int substrates, bool bySubstrate, double& genotypes,
+                const std::string& what) {
+  for (const GeneticSpectrumVector& gene : genes) {
+    if (gene.alleleValues.size() != gene.alleleConcentrations.size()) {
+      throw CheckpointError("its " + what + " has " + std::to_string(gene.alleleValues.size()) +
+                            " allele values and " +
+                            std::to_string(gene.alleleConcentrations.size()) + " shares");
+    }
+    if (bySubstrate && (gene.subNum < 0 || gene.subNum >= substrates)) {
+      throw CheckpointError("its " + what + " names substrate " + std::to_string(gene.subNum));
+    }
+    genotypes *= static_cast<double>(gene.alleleValues.size());
+  }
+}
+
+// Phage populations capture, request and produce nothing: their lists stay empty.
+void checkPopulation(const PolymorphPopulation& p, int ns, int ss) {
+  const std::string what = "population " + std::to_string(p.popNumber + 1);
+  if (const auto* phage = dynamic_cast<const PhagePolymorphPopulation*>(&p)) {
+    double genes = 1;
+    return checkGenes(phage->phageGenes, 0, false, genes, what + "'s phage genes");
+  }
+  requireCount(p.capturedNS.size(), ns, what + "'s captured substrates");
+  requireCount(p.nsRequests.size(), ns, what + "'s requests");
+  requireCount(p.capturedSS.size(), ss, what + "'s captured substrates");
+  requireCount(p.ssRequests.size(), ss, what + "'s requests");
+  requireCount(p.synthesized.size(), ss, what + "'s products");
+  requireIndexes(p.nGeneSubstrates, ns, what + "'s genes");
+  requireIndexes(p.sGeneSubstrates, ss, what + "'s genes");
+  double genotypes = 1;
+  checkGenes(p.genome.genesN, ns, true, genotypes, what + "'s N genes");
+  checkGenes(p.genome.genesS, ss, true, genotypes, what + "'s S genes");
+  if (genotypes > PopulationDeclaration::maxGenotypes) {
+    throw CheckpointError("its " + what + " has more genotypes than a declaration may give");
+  }
+  double others = 1;
+  checkGenes(p.genome.genesP, ss, false, others, what + "'s P genes");
+  checkGenes(p.genome.genesI, 0, false, others, what + "'s I genes");
+  if (const auto* infected = dynamic_cast<const InfectedPolymorphPopulation*>(&p)) {
+    checkGenes(infected->phageGenes, 0, false, others, what + "'s phage genes");
+  }
+}
+
+void fillEntries(const std::map<int, int>& index,
+                 const std::vector<PolymorphPopulation*>& populations,
+                 std::vector<PolymorphPopulation*>& entries) {
+  for (const auto& [at, entry] : index) {
+    if (entry < 0 || static_cast<std::size_t>(entry) >= entries.size()) {
+      throw CheckpointError("an index entry outside its list");
+    }
+    entries[static_cast<std::size_t>(entry)] = populations[static_cast<std::size_t>(at)];
+  }
+}
+
+template <typename Kind>
+void checkEntries(const std::vector<PolymorphPopulation*>& entries, const char* what) {
+  for (const PolymorphPopulation* entry : entries) {
+    if (dynamic_cast<const Kind*>(entry) == nullptr) {
+      throw CheckpointError(std::string("its index of ") + what + " is inconsistent");
+    }
+  }
+}
+
 }  // namespace
+
+void PopulationState::check(const PopulationSet& set, int ns, int ss) {
+  for (const PolymorphPopulation* population : set.populations) checkPopulation(*population, ns, ss);
+  checkEntries<InfectedPolymorphPopulation>(set.infected, "infected populations");
+  checkEntries<PhagePolymorphPopulation>(set.phages, "phage populations");
+}
 
 void PopulationState::save(Writer& out, const PopulationSet& set) {
   out.beginSection("populations");
@@ -293,8 +377,8 @@ void PopulationState::restore(Reader& in, PopulationSet& set, Environment* envir
   set.phageIndex = restorePositionIndex(in, count);
   set.infected.assign(set.infectedIndex.size(), nullptr);
   set.phages.assign(set.phageIndex.size(), nullptr);
-  for (const auto& [at, entry] : set.infectedIndex) set.infected.at(entry) = set.populations[at];
-  for (const auto& [at, entry] : set.phageIndex) set.phages.at(entry) = set.populations[at];
+  fillEntries(set.infectedIndex, set.populations, set.infected);
+  fillEntries(set.phageIndex, set.populations, set.phages);
   set.setEnvironment(environment, false);
   in.endSection();
 }

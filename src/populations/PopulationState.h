@@ -17,4 +17,8 @@ class PopulationState {
   // `set` must be empty; its populations are bound to `environment`.
   static void restore(CheckpointFile::Reader& in, PopulationSet& set, Environment* environment,
                       const SubstratesSet& substrates);
+  // Throws CheckpointError unless every restored population fits `ns` nonspecific and `ss`
+  // specific substrates, its genes' allele lists agree, its genotypes stay within the limit of
+  // declarations, and the set's indexes name populations of their kind.
+  static void check(const PopulationSet& set, int ns, int ss);
 };
