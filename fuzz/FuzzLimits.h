@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "control/AsciiText.h"
 #include "control/PopulationDeclaration.h"
 #include "control/ScriptLine.h"
 #include "control/ScriptNumber.h"
@@ -36,15 +37,20 @@ constexpr unsigned int kSeed = 1;
 // Every input starts from the state of a fresh process, so that a finding reproduces on its own
 // whatever ran before it: the settings and the strategy registries at their defaults, the
 // generator at a fixed seed and the growth on one thread (the fuzzer runs on one core). The
-// registries are filled again at once, as building a processor does, for the parsers that read
-// them without one.
-inline void startFresh() {
+// registries are emptied here; building a processor fills them again.
+inline void startFreshForProcessor() {
   SettingsSnapshot::restoreDefaults();
-  IncreasersCollection::initCollection();
-  SynthesisStrategies::initStrategies();
   PopulationDeclaration::maxGenotypes = kMaxGenotypes;
   numberOfCores = 1;
   StochasticUtils::seed(kSeed);
+}
+
+// The same, with the registries filled again at once, as building a processor does, for the
+// parsers that read them without one.
+inline void startFresh() {
+  startFreshForProcessor();
+  IncreasersCollection::initCollection();
+  SynthesisStrategies::initStrategies();
 }
 
 // The lines of `text` split at '\n', as a script file is read.
@@ -70,13 +76,17 @@ inline int countBound(const std::string& key) {
   return 0;
 }
 
-// Lowers iteration and substrate counts above their bounds.
+// Lowers iteration and substrate counts above their bounds. Only a line with '=' holds a count:
+// its key is read alone first, as few lines are bounded.
 inline void limitWork(std::vector<std::string>& lines) {
   for (std::string& text : lines) {
+    const std::string::size_type equals = text.find('=');
+    if (equals == std::string::npos) continue;
+    const int bound = countBound(AsciiText::upperCased(AsciiText::trimmed(text.substr(0, equals))));
+    if (bound == 0) continue;
     const ScriptLine line(text, false);
-    const int bound = countBound(line.key);
     int count = 0;
-    if (bound > 0 && ScriptNumber::readInt(line.value, count) && count > bound) {
+    if (ScriptNumber::readInt(line.value, count) && count > bound) {
       text = line.key + " = " + std::to_string(bound);
     }
   }

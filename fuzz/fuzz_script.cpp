@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInputBytes) return -1;
   enterWorkFolder();
-  startFresh();
+  startFreshForProcessor();
   std::vector<std::string> lines = linesOf(std::string(reinterpret_cast<const char*>(data), size));
   limitWork(lines);
   fixSeed(lines);

@@ -76,7 +76,7 @@ for target in "${targets[@]}"; do
       "./fuzz/$target" -max_total_time="$seconds" -entropic=$entropic \
       -timeout=10 -rss_limit_mb=2048 -dict="$ROOT/fuzz/script.dict" -print_final_stats=1 \
       -artifact_prefix="$build/$target-" "$corpus" "$seed" "${regressions[@]}" 2>&1 |
-    grep -E "^(#[0-9]+ *DONE|stat::|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)" ||
+    grep -E "^(#[0-9]+[[:space:]]*DONE|stat::|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)" ||
     true)
   if ls "$build/$target-"* >/dev/null 2>&1; then
     echo "$target found a failing input: $(ls "$build/$target-"*)"

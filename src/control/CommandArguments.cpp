@@ -4,24 +4,22 @@
 
 #include <algorithm>
 
-#include <boost/algorithm/string.hpp>
+#include "control/AsciiText.h"
 
 CommandArguments::CommandArguments(const char* command, unsigned int line, std::string value)
     : command_(command), line_(line), value_(std::move(value)) {
-  std::string text = boost::to_upper_copy(boost::trim_copy(value_));
-  std::vector<std::string> parts;
-  boost::split(parts, text, boost::is_any_of(";"), boost::token_compress_on);
+  std::string text = AsciiText::upperCased(AsciiText::trimmed(value_));
+  const std::vector<std::string> parts = AsciiText::split(text, ";");
   for (const std::string& part : parts) {
     const std::size_t colon = part.find(':');
-    const std::string key = boost::trim_copy(part.substr(0, colon));
-    pieces_.emplace_back(key,
-                         colon == std::string::npos ? key : boost::trim_copy(part.substr(colon + 1)));
+    const std::string key = AsciiText::trimmed(part.substr(0, colon));
+    pieces_.emplace_back(
+        key, colon == std::string::npos ? key : AsciiText::trimmed(part.substr(colon + 1)));
   }
 }
 
 std::vector<std::string> CommandArguments::split(const char* separators) const {
-  std::vector<std::string> parts;
-  boost::split(parts, value_, boost::is_any_of(separators), boost::token_compress_on);
+  const std::vector<std::string> parts = AsciiText::split(value_, separators);
   return parts;
 }
 
@@ -53,4 +51,4 @@ void CommandArguments::refuse(const std::string& reason) {
   refused_ = true;
 }
 
-std::string CommandArguments::trimmed(const std::string& text) { return boost::trim_copy(text); }
+std::string CommandArguments::trimmed(const std::string& text) { return AsciiText::trimmed(text); }

@@ -13,6 +13,7 @@
 
 #include <boost/algorithm/string.hpp>
 
+#include "control/AsciiText.h"
 #include "control/RunLog.h"
 #include "control/CommandArguments.h"
 #include "control/EventProbability.h"
@@ -61,8 +62,7 @@ GeneNumbers geneNumbers(CommandArguments& command) {
       command.refuse("no GENE_TYPE given before SUB_NUM");
       break;
     }
-    std::vector<std::string> items;
-    boost::split(items, value, boost::is_any_of(","), boost::token_compress_on);
+    const std::vector<std::string> items = AsciiText::split(value, ",");
     for (const std::string& item : items) {
       int number = 0;
       if (ScriptNumber::isNonFinite(item)) {
@@ -70,7 +70,7 @@ GeneNumbers geneNumbers(CommandArguments& command) {
       } else if (ScriptNumber::readInt(item, number) && number >= 1) {
         list->push_back(static_cast<unsigned int>(number) - 1u);
       } else {
-        command.refuse("SUB_NUM item \"" + boost::trim_copy(item) + "\" is not a gene number");
+        command.refuse("SUB_NUM item \"" + AsciiText::trimmed(item) + "\" is not a gene number");
       }
     }
   }

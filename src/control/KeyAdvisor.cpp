@@ -7,42 +7,46 @@
 
 namespace {
 
-// A lower bound of the edit distance of a and b, in time proportional to their lengths: the
-// characters one has more of than the other, counted on the side with more of them. An edit
-// mends at most one such character on each side.
-std::size_t characterDistance(const std::string& a, const std::string& b) {
-  std::array<long, 256> surplus{};
-  for (const char c : a) ++surplus[static_cast<unsigned char>(c)];
-  for (const char c : b) --surplus[static_cast<unsigned char>(c)];
-  std::size_t inA = 0;
+// Working space of the distances to one key, kept across candidates: a row of the edit distance
+// table, the key's count of each character and the counts matched by a candidate (all zero
+// between candidates).
+struct Workspace {
+  explicit Workspace(const std::string& key) {
+    for (const char c : key) ++keyCounts[static_cast<unsigned char>(c)];
+  }
+  std::vector<std::size_t> row;
+  std::array<std::size_t, 256> keyCounts{};
+  std::array<std::size_t, 256> matched{};
+};
+
+// A lower bound of the edit distance of a, the key `space` counts, and b, in time proportional to
+// the length of b: the characters one has more of than the other, counted on the side with more
+// of them. An edit mends at most one such character on each side.
+std::size_t characterDistance(const std::string& a, const std::string& b, Workspace& space) {
   std::size_t inB = 0;
-  for (const char c : a) {
-    long& count = surplus[static_cast<unsigned char>(c)];
-    if (count > 0) {
-      inA += static_cast<std::size_t>(count);
-      count = 0;
-    }
-  }
   for (const char c : b) {
-    long& count = surplus[static_cast<unsigned char>(c)];
-    if (count < 0) {
-      inB += static_cast<std::size_t>(-count);
-      count = 0;
+    const unsigned char k = static_cast<unsigned char>(c);
+    if (space.matched[k] < space.keyCounts[k]) {
+      ++space.matched[k];
+    } else {
+      ++inB;
     }
   }
+  for (const char c : b) space.matched[static_cast<unsigned char>(c)] = 0;
+  const std::size_t inA = a.size() - (b.size() - inB);
   return std::max(inA, inB);
 }
 
 // The edit distance of a and b, or `limit` when it is `limit` or more. Only the cells less than
 // `limit` off the diagonal are computed, capped at `limit`: the others hold `limit` or more. Once
-// every entry of a row reaches the limit, the distance cannot fall below it. `row` is working
-// space, kept by the caller across candidates.
+// every entry of a row reaches the limit, the distance cannot fall below it. `space` counts a.
 std::size_t editDistance(const std::string& a, const std::string& b, std::size_t limit,
-                         std::vector<std::size_t>& row) {
+                         Workspace& space) {
   // The distance is at least the difference in length: a long unreadable key costs nothing.
   const std::size_t lengthDifference =
       a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
-  if (lengthDifference >= limit || characterDistance(a, b) >= limit) return limit;
+  if (lengthDifference >= limit || characterDistance(a, b, space) >= limit) return limit;
+  std::vector<std::size_t>& row = space.row;
   row.resize(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = std::min(j, limit);
   for (std::size_t i = 1; i <= a.size(); ++i) {
@@ -73,9 +77,9 @@ std::string KeyAdvisor::closest(const std::string& key, const std::vector<std::s
   const std::size_t allowed = std::max<std::size_t>(1, key.size() / 3);
   std::string best;
   std::size_t bestDistance = allowed + 1;
-  std::vector<std::size_t> row;
+  Workspace space(key);
   for (const std::string& candidate : known) {
-    const std::size_t distance = editDistance(key, candidate, bestDistance, row);
+    const std::size_t distance = editDistance(key, candidate, bestDistance, space);
     if (distance < bestDistance) {
       best = candidate;
       bestDistance = distance;

@@ -6,8 +6,7 @@
 #include <sstream>
 #include <utility>
 
-#include <boost/algorithm/string.hpp>
-
+#include "control/AsciiText.h"
 #include "control/RunLog.h"
 #include "control/CommandArguments.h"
 #include "control/GeneticEvents.h"
@@ -97,7 +96,7 @@ namespace {
 // An unreadable substrate number would silently name substrate 1.
 bool readSubstrateNumber(CommandArguments& command, const std::string& text, int& substrate) {
   if (ScriptNumber::readInt(text, substrate)) return true;
-  command.refuse("cannot read the substrate number \"" + boost::trim_copy(text) + "\"");
+  command.refuse("cannot read the substrate number \"" + AsciiText::trimmed(text) + "\"");
   return false;
 }
 
@@ -111,7 +110,9 @@ bool refuseNegative(CommandArguments& command, const std::string& what, double v
 }
 
 // Buffer kinds are compared without blanks and case: " n" names the nonspecific substrates.
-std::string bufferKind(const std::string& text) { return boost::to_upper_copy(boost::trim_copy(text)); }
+std::string bufferKind(const std::string& text) {
+  return AsciiText::upperCased(AsciiText::trimmed(text));
+}
 
 }  // namespace
 
@@ -156,11 +157,11 @@ void MiraProcessor::setFlow(const std::string& value) {
   CommandArguments command("SET_FLOW", editorLine(currentLine), value);
   const float old = environment->flow;
   float newFlow = 0;
-  if (ScriptNumber::isNonFinite(value)) return command.refuse("\"" + boost::trim_copy(value) + "\" is not a finite number");
+  if (ScriptNumber::isNonFinite(value)) return command.refuse("\"" + AsciiText::trimmed(value) + "\" is not a finite number");
   if (!ScriptNumber::readFloat(value, newFlow) || newFlow < 0 || newFlow > 1) {
     std::ostringstream stays;
     stays << old;
-    command.warn("\"" + boost::trim_copy(value) + "\" is not a flow between 0 and 1 (the flow stays " +
+    command.warn("\"" + AsciiText::trimmed(value) + "\" is not a flow between 0 and 1 (the flow stays " +
                  stays.str() + ")");
     return;
   }
@@ -211,8 +212,7 @@ void MiraProcessor::parseNSPatternInstruction(std::string value) {
   std::vector<int> durations;
   for (const auto& [key, rest] : command.pieces()) {
     if (key != "CONCENTRATIONS" && key != "DURATIONS") continue;
-    std::vector<std::string> tokens;
-    boost::split(tokens, rest, boost::is_any_of(","), boost::token_compress_on);
+    const std::vector<std::string> tokens = AsciiText::split(rest, ",");
     for (const std::string& token : tokens) {
       if (key == "CONCENTRATIONS") {
         float& concentration = concentrations.emplace_back(0.0f);
@@ -356,7 +356,7 @@ void MiraProcessor::parseAddCellsInstruction(const std::string& value) {
 void MiraProcessor::setKolchShindXopt(const std::string& value) {
   CommandArguments command("SET_KOLCH_SHIND_XOPT", editorLine(currentLine), value);
   if (ScriptNumber::isNonFinite(value)) {
-    return command.refuse("\"" + boost::trim_copy(value) + "\" is not a finite number");
+    return command.refuse("\"" + AsciiText::trimmed(value) + "\" is not a finite number");
   }
   ScriptNumber::readDouble(value, Settings::KOLCH_SHINDYAL_X0);
   RunLog::note("SET_KOLCH_SHIND_XOPT = ", Settings::KOLCH_SHINDYAL_X0);

@@ -10,6 +10,7 @@
 
 #include <boost/algorithm/string.hpp>
 
+#include "control/AsciiText.h"
 #include "control/RunLog.h"
 #include "control/PopulationDeclaration.h"
 #include "control/ScriptCommand.h"
@@ -381,7 +382,7 @@ void MiraProcessor::readConcentrationList(const ScriptLine& line, unsigned int i
   std::vector<std::string> tokens;
   // An empty value is an empty list (the way to complete a declaration with no substrates).
   if (!line.value.empty()) {
-    boost::split(tokens, line.value, boost::is_any_of(","), boost::token_compress_on);
+    tokens = AsciiText::split(line.value, ",");
   }
   // A lone 0 is the natural way to write the concentrations of no substrates.
   float zero = 1;

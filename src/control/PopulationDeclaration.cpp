@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include <boost/algorithm/string.hpp>
-
+#include "control/AsciiText.h"
 #include "control/RunLog.h"
 #include "control/ScriptLine.h"
 #include "control/ScriptNumber.h"
@@ -29,11 +28,9 @@ void skipGene(unsigned int index, const std::string& key, int number, const std:
 
 // Reads the comma list after the last ':' of an allele part; false names the unreadable token.
 bool readAlleleList(const std::string& part, std::vector<float>& target, std::string& unreadable) {
-  const std::string list = boost::trim_copy(part.substr(part.rfind(':') + 1));
+  const std::string list = AsciiText::trimmed(part.substr(part.rfind(':') + 1));
   if (list.empty()) return true;
-  std::vector<std::string> tokens;
-  boost::split(tokens, list, boost::is_any_of(","), boost::token_compress_on);
-  for (const std::string& token : tokens) {
+  for (const std::string& token : AsciiText::split(list, ",")) {
     float value = 0;
     if (!ScriptNumber::readFloat(token, value)) {
       unreadable = token;
@@ -76,7 +73,9 @@ std::vector<std::string> PopulationDeclaration::keys() {
 void PopulationDeclaration::readLine(const std::string& text, unsigned int index) {
   if (!text.empty() && text[0] == '/') return;
   ScriptLine line(text, false);
-  const std::vector<std::string> keys = blockKeys(phage_);
+  static const std::vector<std::string> cellKeys = blockKeys(false);
+  static const std::vector<std::string> phageKeys = blockKeys(true);
+  const std::vector<std::string>& keys = phage_ ? phageKeys : cellKeys;
   if (std::find(keys.begin(), keys.end(), line.key) == keys.end()) return;  // not a block key
   if (line.valueHoldsEquals) return ScriptLine::warnUnreadable(index, line.key, line.value);
   for (int type = GENE_N; type <= GENE_V; ++type) {
@@ -84,7 +83,8 @@ void PopulationDeclaration::readLine(const std::string& text, unsigned int index
   }
   if (line.key == "INCREASER" || line.key == "SYNTHESIZER") {
     const bool trophic = line.key == "INCREASER";
-    (trophic ? trophicName_ : synthesisName_) = boost::to_upper_copy(boost::trim_copy(line.value));
+    (trophic ? trophicName_ : synthesisName_) =
+        AsciiText::upperCased(AsciiText::trimmed(line.value));
     (trophic ? trophicLine : synthesisLine) = index;
     return;
   }
@@ -101,16 +101,15 @@ bool PopulationDeclaration::readValue(const std::string& key, const std::string&
 
 void PopulationDeclaration::readGene(GeneType type, const std::string& key,
                                      const std::string& text, unsigned int index) {
-  std::vector<std::string> parts;
-  boost::split(parts, text, boost::is_any_of(";"), boost::token_compress_on);
+  const std::vector<std::string> parts = AsciiText::split(text, ";");
   int number = 0;
   if (!readGeneNumber(type, key, parts[0], index, number)) return;
   std::vector<float> lists[2];  // allele values, allele concentrations
   for (std::size_t p = 1; p < parts.size(); ++p) {
-    const std::string part = boost::trim_copy(parts[p]);
-    const int list = boost::istarts_with(part, "allele_values")           ? 0
-                     : boost::istarts_with(part, "allele_concentrations") ? 1
-                                                                           : -1;
+    const std::string part = AsciiText::trimmed(parts[p]);
+    const int list = AsciiText::startsWithIgnoringCase(part, "allele_values")           ? 0
+                     : AsciiText::startsWithIgnoringCase(part, "allele_concentrations") ? 1
+                                                                                         : -1;
     if (list < 0) {
       // The gene is built from what was read before the malformed part.
       RunLog::warn("Wrong alleles distribution description. Break.");

@@ -3,15 +3,15 @@
 
 #include <string>
 
-#include <boost/algorithm/string.hpp>
+#include "control/AsciiText.h"
 
 // The line is searched for '=' twice at most, however long it is; a value that holds a further
 // '=' is kept whole and marked, so that its reader can refuse it.
 ScriptLine::ScriptLine(const std::string& text, bool stripValue) {
   const std::string::size_type equals = text.find('=');
   key = text.substr(0, equals);
-  boost::to_upper(key);
-  boost::trim(key);
+  AsciiText::toUpper(key);
+  AsciiText::trim(key);
   hasValue = equals != std::string::npos;
   if (hasValue) {
     const std::string::size_type start = text.find_first_not_of('=', equals);
@@ -21,11 +21,12 @@ ScriptLine::ScriptLine(const std::string& text, bool stripValue) {
       value = valueHoldsEquals ? text.substr(start) : text.substr(start, next - start);
     }
   }
-  if (stripValue) boost::trim(value);
+  if (stripValue) AsciiText::trim(value);
 }
 
 bool ScriptLine::isStructuralLine(const std::string& text, const std::string& words) {
-  return boost::iequals(boost::trim_right_copy(text), words);
+  const std::size_t end = AsciiText::trimmedEnd(text);
+  return end == words.size() && AsciiText::equalIgnoringCase(text, words, end);
 }
 
 void ScriptLine::warnNoValue(unsigned int index, const std::string& key) {
