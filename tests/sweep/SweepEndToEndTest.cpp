@@ -312,14 +312,16 @@ bool within(const std::function<bool()>& done) {
   return done();
 }
 
-// The processes whose first argument is `program`.
-std::vector<pid_t> processesOf(const std::string& program) {
+// The processes whose first argument is `program` and whose arguments mention `text` (other
+// tests may run the same program at the same time).
+std::vector<pid_t> processesOf(const std::string& program, const std::string& text) {
   std::vector<pid_t> pids;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const std::string commandLine = commandLineOf(entry.path());
-    if (commandLine.compare(0, program.size() + 1, program + '\0') == 0) {
+    if (commandLine.compare(0, program.size() + 1, program + '\0') == 0 &&
+        commandLine.find(text) != std::string::npos) {
       pids.push_back(std::stoi(name));
     }
   }
@@ -360,7 +362,8 @@ TEST_F(KilledSweep, UnderMpirunARankTakesItsRunnerWith) {
                            "FLOW=0.1", "--vary", "FLOW=0.2", "-o", out});
   // Rank 0 and rank 1 run one each.
   ASSERT_TRUE(within([&] { return bothRunning(out); }));
-  const std::vector<pid_t> ranks = processesOf(SWEEP);
+  const std::vector<pid_t> ranks = processesOf(SWEEP, out);
+  if (ranks.size() != 2u) kill(pid, SIGTERM);  // no sweep left running until the timeout
   ASSERT_EQ(ranks.size(), 2u);
   kill(ranks.back(), SIGKILL);
   EXPECT_TRUE(within([&] { return !anyProcessMentions(out + "/"); }));
