@@ -30,6 +30,20 @@ std::uint64_t CheckpointFile::hash(const std::string& bytes) {
   return h;
 }
 
+void CheckpointFile::requireCount(std::size_t count, long expected, const std::string& what) {
+  if (expected < 0 || count != static_cast<std::size_t>(expected)) {
+    throw CheckpointError("its " + what + " has " + std::to_string(count) + " entries instead of " +
+                          std::to_string(expected));
+  }
+}
+
+void CheckpointFile::requireSubstrate(long index, long limit, const std::string& what) {
+  if (index < 0 || index >= limit) {
+    throw CheckpointError("its " + what + " names substrate " + std::to_string(index) + " of " +
+                          std::to_string(limit));
+  }
+}
+
 void CheckpointFile::Writer::beginSection(const std::string& name) {
   text(name);
   sectionStart_ = payload_.size();

@@ -28,6 +28,12 @@ class MICROCOSM_EXPORT CheckpointFile {
   // 64-bit FNV-1a, for the checksum and the script's identity.
   static std::uint64_t hash(const std::string& bytes);
 
+  // Checks of restored state that a checkpoint whose checksum fits may still break (edited, or
+  // written by a faulty program): `what` has `expected` entries; `index` lies in 0 to `limit` - 1.
+  // Both throw CheckpointError naming `what`.
+  static void requireCount(std::size_t count, long expected, const std::string& what);
+  static void requireSubstrate(long index, long limit, const std::string& what);
+
   class MICROCOSM_EXPORT Writer {
    public:
     void beginSection(const std::string& name);

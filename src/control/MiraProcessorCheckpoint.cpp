@@ -288,36 +288,28 @@ void restoreReport(Reader& in, RunReport& report) {
 
 // A checkpoint whose checksum fits may still have been edited or written by a faulty program:
 // what the model indexes by a substrate number must have one entry per substrate.
-void requireLength(std::size_t length, int substrates, const char* what) {
-  if (length != static_cast<std::size_t>(substrates)) {
-    throw CheckpointError(std::string("its ") + what + " has " + std::to_string(length) +
-                          " entries for " + std::to_string(substrates) + " substrates");
-  }
-}
-
-void requireSubstrate(int k, int substrates, const char* what) {
-  if (k < 0 || k >= substrates) {
-    throw CheckpointError(std::string("its ") + what + " names substrate " + std::to_string(k) +
-                          " of " + std::to_string(substrates));
-  }
-}
-
 void checkSubstrates(const SubstratesSet& set, int ns, int ss) {
   if (set.nsNumber != ns || set.ssNumber != ss) {
     throw CheckpointError("its substrate counts disagree with each other");
   }
-  requireLength(set.nsConcentrations.size(), ns, "nonspecific concentrations");
-  requireLength(set.ssConcentrations.size(), ss, "specific concentrations");
-  for (const auto& entry : set.nsIndexByName) requireSubstrate(entry.second, ns, "name index");
-  for (const auto& entry : set.ssIndexByName) requireSubstrate(entry.second, ss, "name index");
+  CheckpointFile::requireCount(set.nsConcentrations.size(), ns, "nonspecific concentrations");
+  CheckpointFile::requireCount(set.ssConcentrations.size(), ss, "specific concentrations");
+  for (const auto& entry : set.nsIndexByName) {
+    CheckpointFile::requireSubstrate(entry.second, ns, "name index");
+  }
+  for (const auto& entry : set.ssIndexByName) {
+    CheckpointFile::requireSubstrate(entry.second, ss, "name index");
+  }
 }
 
 void checkEnvironment(const Environment& vessel, int ns, int ss) {
   checkSubstrates(vessel.substrates, ns, ss);
-  requireLength(vessel.nsRequests.size(), ns, "vessel's requests");
-  requireLength(vessel.ssRequests.size(), ss, "vessel's requests");
-  requireLength(vessel.inflowNS.size(), ns, "inflow");
-  for (const auto& entry : vessel.buffers) requireSubstrate(entry.first, ns, "buffer");
+  CheckpointFile::requireCount(vessel.nsRequests.size(), ns, "vessel's requests");
+  CheckpointFile::requireCount(vessel.ssRequests.size(), ss, "vessel's requests");
+  CheckpointFile::requireCount(vessel.inflowNS.size(), ns, "inflow");
+  for (const auto& entry : vessel.buffers) {
+    CheckpointFile::requireSubstrate(entry.first, ns, "buffer");
+  }
 }
 
 // A command in progress is the ITERATE (kind 0) or S_ITERATE (kind 1) of its line, with no more
@@ -462,13 +454,13 @@ void MiraProcessor::checkRestoredSizes() const {
   checkSubstrates(substrates, nsNumber, ssNumber);
   checkEnvironment(*environment, nsNumber, ssNumber);
   for (const std::vector<float>* list : {&nsInflowConcentrations, &nsInitialConcentrations}) {
-    requireLength(list->size(), nsNumber, "inflow or initial concentrations");
+    CheckpointFile::requireCount(list->size(), nsNumber, "inflow or initial concentrations");
   }
-  requireLength(ssInitialConcentrations.size(), ssNumber, "initial concentrations");
-  requireLength(nsPatternConcentrations.size(), nsNumber, "patterns");
-  requireLength(nsPatternDurations.size(), nsNumber, "patterns");
-  requireLength(nsPatternStart.size(), nsNumber, "patterns");
-  requireLength(nsPatternPeriod.size(), nsNumber, "patterns");
+  CheckpointFile::requireCount(ssInitialConcentrations.size(), ssNumber, "initial concentrations");
+  CheckpointFile::requireCount(nsPatternConcentrations.size(), nsNumber, "patterns");
+  CheckpointFile::requireCount(nsPatternDurations.size(), nsNumber, "patterns");
+  CheckpointFile::requireCount(nsPatternStart.size(), nsNumber, "patterns");
+  CheckpointFile::requireCount(nsPatternPeriod.size(), nsNumber, "patterns");
   PopulationState::check(populations, nsNumber, ssNumber);
 }
 

@@ -261,17 +261,8 @@ std::shared_ptr<const PopulationGenome> restoreFoundingGenome(Reader& in) {
   return std::make_shared<const PopulationGenome>(restoreGenome(in));
 }
 
-void requireCount(std::size_t count, int expected, const std::string& what) {
-  if (count != static_cast<std::size_t>(expected)) {
-    throw CheckpointError("its " + what + " has " + std::to_string(count) + " entries instead of " +
-                          std::to_string(expected));
-  }
-}
-
 void requireIndexes(const std::vector<int>& indexes, int limit, const std::string& what) {
-  for (const int k : indexes) {
-    if (k < 0 || k >= limit) throw CheckpointError("its " + what + " names substrate " + std::to_string(k));
-  }
+  for (const int k : indexes) CheckpointFile::requireSubstrate(k, limit, what);
 }
 
 // The genotypes of a genome are the products of its N and S genes' allele counts.
@@ -283,9 +274,7 @@ void checkGenes(const Genes& genes, int substrates, bool bySubstrate, double& ge
                             " allele values and " +
                             std::to_string(gene.alleleConcentrations.size()) + " shares");
     }
-    if (bySubstrate && (gene.subNum < 0 || gene.subNum >= substrates)) {
-      throw CheckpointError("its " + what + " names substrate " + std::to_string(gene.subNum));
-    }
+    if (bySubstrate) CheckpointFile::requireSubstrate(gene.subNum, substrates, what);
     genotypes *= static_cast<double>(gene.alleleValues.size());
   }
 }
@@ -297,11 +286,11 @@ void checkPopulation(const PolymorphPopulation& p, int ns, int ss) {
     double genes = 1;
     return checkGenes(phage->phageGenes, 0, false, genes, what + "'s phage genes");
   }
-  requireCount(p.capturedNS.size(), ns, what + "'s captured substrates");
-  requireCount(p.nsRequests.size(), ns, what + "'s requests");
-  requireCount(p.capturedSS.size(), ss, what + "'s captured substrates");
-  requireCount(p.ssRequests.size(), ss, what + "'s requests");
-  requireCount(p.synthesized.size(), ss, what + "'s products");
+  CheckpointFile::requireCount(p.capturedNS.size(), ns, what + "'s captured substrates");
+  CheckpointFile::requireCount(p.nsRequests.size(), ns, what + "'s requests");
+  CheckpointFile::requireCount(p.capturedSS.size(), ss, what + "'s captured substrates");
+  CheckpointFile::requireCount(p.ssRequests.size(), ss, what + "'s requests");
+  CheckpointFile::requireCount(p.synthesized.size(), ss, what + "'s products");
   requireIndexes(p.nGeneSubstrates, ns, what + "'s genes");
   requireIndexes(p.sGeneSubstrates, ss, what + "'s genes");
   double genotypes = 1;
