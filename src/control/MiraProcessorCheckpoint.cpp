@@ -436,9 +436,13 @@ void MiraProcessor::restoreRunState(Reader& in) {
   in.beginSection("substrates");
   restoreSubstrates(in, substrates);
   in.endSection();
+  // The counts size the vessel's and the populations' lists: checked before anything is made.
+  if (nsNumber < 0 || ssNumber < 0) throw CheckpointError("its substrate counts are negative");
+  checkSubstrates(substrates, nsNumber, ssNumber);
   environment = std::make_unique<Environment>(&populations, substrates, flow,
                                               nsInflowConcentrations, volume);
   restoreEnvironment(in, *environment);
+  checkEnvironment(*environment, nsNumber, ssNumber);
   PopulationState::restore(in, populations, environment.get(), substrates);
   restoreHistory(in, history);
   restoreRecords(in, records);
@@ -450,9 +454,6 @@ void MiraProcessor::restoreRunState(Reader& in) {
 }
 
 void MiraProcessor::checkRestoredSizes() const {
-  if (nsNumber < 0 || ssNumber < 0) throw CheckpointError("its substrate counts are negative");
-  checkSubstrates(substrates, nsNumber, ssNumber);
-  checkEnvironment(*environment, nsNumber, ssNumber);
   for (const std::vector<float>* list : {&nsInflowConcentrations, &nsInitialConcentrations}) {
     CheckpointFile::requireCount(list->size(), nsNumber, "inflow or initial concentrations");
   }

@@ -330,7 +330,13 @@ void checkEntries(const std::vector<PolymorphPopulation*>& entries, const char* 
 }  // namespace
 
 void PopulationState::check(const PopulationSet& set, int ns, int ss) {
-  for (const PolymorphPopulation* population : set.populations) checkPopulation(*population, ns, ss);
+  for (std::size_t k = 0; k < set.populations.size(); ++k) {
+    // A population's number is its place in the list; the messages below print it.
+    if (set.populations[k]->popNumber != static_cast<int>(k)) {
+      throw CheckpointError("its population " + std::to_string(k + 1) + " carries another number");
+    }
+    checkPopulation(*set.populations[k], ns, ss);
+  }
   checkEntries<InfectedPolymorphPopulation>(set.infected, "infected populations");
   checkEntries<PhagePolymorphPopulation>(set.phages, "phage populations");
 }

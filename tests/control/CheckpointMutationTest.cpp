@@ -127,54 +127,82 @@ fs::path runFolder() {
   return fs::is_directory(memory) ? memory / name : fs::current_path() / name;
 }
 
-TEST(CheckpointMutation, AChangedCheckpointWithAFittingChecksumIsRefusedOrResumed) {
-  TempWorkDir dir;
-  const fs::path folder = runFolder();
-  const fs::path script = fs::current_path() / "script.txt";
-  writeFile(script, kScript);
-  fs::create_directories(folder);
-  {
-    CerrCapture quiet;
-    SettingsSnapshot::restoreDefaults();
-    MiraProcessorTextOut stopped(nullptr, nullptr, nullptr, folder);
-    MiraProcessorTextOut::CheckpointOptions stopAfterThree;
-    stopAfterThree.stopAfter = 3;
-    stopped.setCheckpointOptions(stopAfterThree);
-    stopped.processFileScript(script.string());
+// A run stopped after three iterations leaves its checkpoint and result files; each changed copy
+// of the checkpoint is resumed in a fresh copy of that folder.
+class CheckpointMutation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(script_, kScript);
+    fs::create_directories(folder_);
+    {
+      CerrCapture quiet;
+      SettingsSnapshot::restoreDefaults();
+      MiraProcessorTextOut stopped(nullptr, nullptr, nullptr, folder_);
+      MiraProcessorTextOut::CheckpointOptions stopAfterThree;
+      stopAfterThree.stopAfter = 3;
+      stopped.setCheckpointOptions(stopAfterThree);
+      stopped.processFileScript(script_.string());
+    }
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      files_[entry.path().filename().string()] = readFile(entry.path());
+    }
+    original_ = files_.at(MiraProcessorTextOut::kCheckpointFile);
+    ASSERT_GT(original_.size(), kHeaderBytes);
+    payload_ = original_.substr(kHeaderBytes);
   }
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = readFile(entry.path());
-  }
-  const std::string original = files.at(MiraProcessorTextOut::kCheckpointFile);
-  ASSERT_GT(original.size(), kHeaderBytes);
-  const std::string payload = original.substr(kHeaderBytes);
 
-  std::mt19937_64 draw(2026);
-  int refused = 0;
-  int resumed = 0;
-  for (int copy = 0; copy < kCopies; ++copy) {
-    const std::string bytes = withHeader(original, changed(payload, draw));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const auto& [name, content] : files) writeFile(folder / name, content);
+  void TearDown() override {
+    SettingsSnapshot::restoreDefaults();
+    fs::remove_all(folder_);
+  }
+
+  // Resumes the checkpoint with `payload` and a checksum that fits it; true when it is refused.
+  // A resumed run may end with an error of the model, as a script may.
+  bool refused(const std::string& payload) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    for (const auto& [name, content] : files_) writeFile(folder_ / name, content);
     CerrCapture quiet;
     SettingsSnapshot::restoreDefaults();
-    MiraProcessorTextOut processor(nullptr, nullptr, nullptr, folder);
+    MiraProcessorTextOut processor(nullptr, nullptr, nullptr, folder_);
     try {
-      processor.resumeFileScript(script.string(), bytes);
-      ++resumed;
+      processor.resumeFileScript(script_.string(), withHeader(original_, payload));
     } catch (const CheckpointError& refusal) {
       EXPECT_STRNE(refusal.what(), "");
-      ++refused;
+      return true;
     } catch (const std::exception&) {
-      ++resumed;  // the resumed run ended with an error of the model, as a script may
     }
+    return false;
   }
-  SettingsSnapshot::restoreDefaults();
-  fs::remove_all(folder);
-  EXPECT_EQ(refused + resumed, kCopies);
-  EXPECT_GT(refused, kCopies / 4) << refused << " refused, " << resumed << " resumed";
+
+  TempWorkDir dir_;
+  const fs::path folder_ = runFolder();
+  // Relative: the checkpoint records the path, and its bytes must not depend on where the
+  // temporary folder lies.
+  const fs::path script_ = "script.txt";
+  std::map<std::string, std::string> files_;
+  std::string original_;
+  std::string payload_;
+};
+
+TEST_F(CheckpointMutation, AChangedCheckpointWithAFittingChecksumIsRefusedOrResumed) {
+  std::mt19937_64 draw(2026);
+  int refusals = 0;
+  for (int copy = 0; copy < kCopies; ++copy) refusals += refused(changed(payload_, draw));
+  EXPECT_GT(refusals, kCopies / 4) << refusals << " of " << kCopies << " refused";
+}
+
+// Counts, numbers and indexes set to the largest int at every place: a population numbered so
+// overflowed its message, a substrate count so sized the vessel's lists before they were checked.
+TEST_F(CheckpointMutation, TheLargestIntegerAtAnyPlaceIsRefusedOrResumed) {
+  const std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+  int refusals = 0;
+  for (std::size_t at = 0; at + sizeof largest <= payload_.size(); ++at) {
+    std::string payload = payload_;
+    std::memcpy(&payload[at], &largest, sizeof largest);
+    refusals += refused(payload);
+  }
+  EXPECT_GT(refusals, 0);
 }
 
 }  // namespace
