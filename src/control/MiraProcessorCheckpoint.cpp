@@ -322,6 +322,15 @@ bool fitsItsCommand(const std::string& text, std::int32_t kind, std::int64_t rem
          ScriptNumber::readInt(line.value, asked) && remaining <= asked;
 }
 
+// The run counts on: a count near the top of its type would overflow as the run goes on.
+long restoreIteration(Reader& in) {
+  const std::int64_t iteration = in.value<std::int64_t>();
+  if (iteration < 0 || iteration > std::numeric_limits<long>::max() / 2) {
+    throw CheckpointError("its iteration " + std::to_string(iteration) + " is out of range");
+  }
+  return static_cast<long>(iteration);
+}
+
 }  // namespace
 
 std::string MiraProcessor::checkpointScriptPath(const std::string& bytes) {
@@ -415,7 +424,7 @@ void MiraProcessor::restoreRunState(Reader& in) {
                    &geneLossSsProbability, &geneLossSpProbability}) {
     *p = in.value<float>();
   }
-  iteration = static_cast<long>(in.value<std::int64_t>());
+  iteration = restoreIteration(in);
   nsNumber = in.value<std::int32_t>();
   ssNumber = in.value<std::int32_t>();
   flow = in.value<float>();

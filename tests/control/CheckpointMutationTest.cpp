@@ -192,10 +192,11 @@ TEST_F(CheckpointMutation, AChangedCheckpointWithAFittingChecksumIsRefusedOrResu
   EXPECT_GT(refusals, kCopies / 4) << refusals << " of " << kCopies << " refused";
 }
 
-// Counts, numbers and indexes set to the largest int at every place: a population numbered so
-// overflowed its message, a substrate count so sized the vessel's lists before they were checked.
+// The largest 64-bit integer at every place (its upper half is the largest 32-bit one): a population
+// so numbered overflowed its message, a substrate count so large sized the vessel's lists before
+// they were checked, an iteration count so large overflowed as the run went on.
 TEST_F(CheckpointMutation, TheLargestIntegerAtAnyPlaceIsRefusedOrResumed) {
-  const std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
   int refusals = 0;
   for (std::size_t at = 0; at + sizeof largest <= payload_.size(); ++at) {
     std::string payload = payload_;
