@@ -26,59 +26,88 @@ void divideByCapacity(const std::vector<double>& stock, double capacityPerCell,
   for (std::size_t k = 0; k < stock.size(); ++k) perCell[k] = stock[k] / capacityPerCell;
 }
 
-// Adds a row's cells, in order, to the running total and to the chosen allele of each of the
-// `genes` genes before the last. With the gene count known at compile time, the sums stay in
-// registers and run side by side.
-// GCC packs the float sums into one vector that it keeps in memory, which makes every genotype
-// wait for a store and a load; as separate registers the sums run side by side.
-#if defined(__GNUC__) && !defined(__clang__)
-#define MICROCOSM_SEPARATE_SUMS __attribute__((optimize("no-tree-slp-vectorize")))
-#else
-#define MICROCOSM_SEPARATE_SUMS
-#endif
+// Where a row's cells are summed: every allele's cells in double and in float, `targets` the
+// allele of each gene before the last that the row's genotypes share, and the last gene's
+// alleles from `lastFirst` on, one per genotype.
+struct RowSums {
+  double* cells;
+  float* cellsRounded;
+  const std::size_t* targets;
+  std::size_t lastFirst;
+};
 
-template <std::size_t Genes>
-MICROCOSM_SEPARATE_SUMS double addRowToGenes(const float* rowCells, std::size_t count, double total,
-                     const std::size_t* targets, double* cells, float* cellsRounded) {
-  double sums[Genes > 0 ? Genes : 1];
-  float roundedSums[Genes > 0 ? Genes : 1];
-  for (std::size_t g = 0; g < Genes; ++g) {
-    sums[g] = cells[targets[g]];
-    roundedSums[g] = cellsRounded[targets[g]];
+// Adds a row's cells, in order, to the sums of `Genes` genes before the last (from `targets`)
+// and, WithTotal, to the running total and to the last gene's alleles. The sums of the genes run
+// side by side in the lanes of vector registers (GCC's and clang's vector extensions): each lane
+// adds the same values in the same order as a sum of its own would, so the bits are those of
+// separate sums, with a third of the instructions.
+typedef double DoublePair __attribute__((vector_size(16)));
+typedef float FloatQuad __attribute__((vector_size(16)));
+
+template <std::size_t Genes, bool WithTotal>
+double addRowToGenes(const float* rowCells, std::size_t count, double total, const RowSums& to,
+                     const std::size_t* targets) {
+  constexpr std::size_t kPairs = Genes == 0 ? 1 : (Genes + 1) / 2;
+  constexpr std::size_t kQuads = Genes == 0 ? 1 : (Genes + 3) / 4;
+  const auto sum = [&](std::size_t g) { return g < Genes ? to.cells[targets[g]] : 0.0; };
+  const auto roundedSum = [&](std::size_t g) {
+    return g < Genes ? to.cellsRounded[targets[g]] : 0.0f;
+  };
+  // Built from scalars and read back by lane only outside the loop: indexing lanes inside it
+  // would keep the vectors in memory.
+  DoublePair sums[kPairs];
+  FloatQuad roundedSums[kQuads];
+#pragma GCC unroll 8
+  for (std::size_t p = 0; p < kPairs; ++p) sums[p] = DoublePair{sum(2 * p), sum(2 * p + 1)};
+#pragma GCC unroll 8
+  for (std::size_t q = 0; q < kQuads; ++q) {
+    roundedSums[q] = FloatQuad{roundedSum(4 * q), roundedSum(4 * q + 1), roundedSum(4 * q + 2),
+                               roundedSum(4 * q + 3)};
   }
+  double* const lastCells = to.cells + to.lastFirst;
+  float* const lastRounded = to.cellsRounded + to.lastFirst;
   for (std::size_t i = 0; i < count; ++i) {
     const float genotypeCells = rowCells[i];
-    for (std::size_t g = 0; g < Genes; ++g) {
-      sums[g] += genotypeCells;
-      roundedSums[g] += genotypeCells;
+    const double widened = genotypeCells;
+    if constexpr (Genes > 0) {
+      const DoublePair pair = {widened, widened};
+      const FloatQuad quad = {genotypeCells, genotypeCells, genotypeCells, genotypeCells};
+#pragma GCC unroll 8
+      for (std::size_t p = 0; p < kPairs; ++p) sums[p] += pair;
+#pragma GCC unroll 8
+      for (std::size_t q = 0; q < kQuads; ++q) roundedSums[q] += quad;
     }
-    total += genotypeCells;
+    if constexpr (WithTotal) {
+      lastCells[i] += widened;
+      lastRounded[i] += genotypeCells;
+      total += widened;
+    }
   }
+#pragma GCC unroll 8
   for (std::size_t g = 0; g < Genes; ++g) {
-    cells[targets[g]] = sums[g];
-    cellsRounded[targets[g]] = roundedSums[g];
+    to.cells[targets[g]] = sums[g / 2][g % 2];
+    to.cellsRounded[targets[g]] = roundedSums[g / 4][g % 4];
   }
   return total;
 }
 
 double addRowToChosen(std::size_t genes, const float* rowCells, std::size_t count, double total,
-                      const std::size_t* targets, double* cells, float* cellsRounded) {
+                      const RowSums& to) {
   switch (genes) {
-    case 0: return addRowToGenes<0>(rowCells, count, total, targets, cells, cellsRounded);
-    case 1: return addRowToGenes<1>(rowCells, count, total, targets, cells, cellsRounded);
-    case 2: return addRowToGenes<2>(rowCells, count, total, targets, cells, cellsRounded);
-    case 3: return addRowToGenes<3>(rowCells, count, total, targets, cells, cellsRounded);
-    case 4: return addRowToGenes<4>(rowCells, count, total, targets, cells, cellsRounded);
-    case 5: return addRowToGenes<5>(rowCells, count, total, targets, cells, cellsRounded);
-    case 6: return addRowToGenes<6>(rowCells, count, total, targets, cells, cellsRounded);
-    case 7: return addRowToGenes<7>(rowCells, count, total, targets, cells, cellsRounded);
+    case 0: return addRowToGenes<0, true>(rowCells, count, total, to, to.targets);
+    case 1: return addRowToGenes<1, true>(rowCells, count, total, to, to.targets);
+    case 2: return addRowToGenes<2, true>(rowCells, count, total, to, to.targets);
+    case 3: return addRowToGenes<3, true>(rowCells, count, total, to, to.targets);
+    case 4: return addRowToGenes<4, true>(rowCells, count, total, to, to.targets);
+    case 5: return addRowToGenes<5, true>(rowCells, count, total, to, to.targets);
+    case 6: return addRowToGenes<6, true>(rowCells, count, total, to, to.targets);
     default: break;
   }
-  // More genes: the sums by gene, one after the other, each in genotype order.
-  for (std::size_t g = 0; g < genes; ++g) {
-    addRowToGenes<1>(rowCells, count, 0.0, &targets[g], cells, cellsRounded);
+  // More genes: the seventh and later ones each in a pass of their own, in genotype order.
+  for (std::size_t g = 7; g < genes; ++g) {
+    addRowToGenes<1, false>(rowCells, count, 0.0, to, &to.targets[g]);
   }
-  return addRowToGenes<0>(rowCells, count, total, targets, cells, cellsRounded);
+  return addRowToGenes<7, true>(rowCells, count, total, to, to.targets);
 }
 
 }  // namespace
@@ -246,15 +275,12 @@ double PolymorphPopulationProcessor::addLastGeneRow(double total,
       rowCells[i] = static_cast<float>(genotypeResult(size, reproduced));
     }
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    scratch.cells[first + i] += rowCells[i];
-    scratch.cellsRounded[first + i] += rowCells[i];
-  }
   for (std::size_t g = 0; g < last; ++g) {
     scratch.rowTargets[g] = scratch.firstAllele[g] + scratch.chosen[g];
   }
-  return addRowToChosen(last, rowCells, count, total, scratch.rowTargets.data(),
-                        scratch.cells.data(), scratch.cellsRounded.data());
+  const RowSums to = {scratch.cells.data(), scratch.cellsRounded.data(), scratch.rowTargets.data(),
+                      first};
+  return addRowToChosen(last, rowCells, count, total, to);
 }
 
 // Re-derives the genotype from `firstGene` on, up to the last gene, after the odometer moved

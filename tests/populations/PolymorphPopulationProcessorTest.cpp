@@ -1,7 +1,9 @@
 #include "populations/PolymorphPopulationProcessor.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -56,10 +58,12 @@ class GenotypeLoop : public ::testing::Test {
     RecordingIncreaser::rule = nullptr;
   }
 
-  // Two nonspecific and one specific substrate; every cell holds 50 NS and 8 SS molecules.
-  std::unique_ptr<PolymorphPopulation> populationOf(const PopulationGenome& genome, double size) {
+  // Two nonspecific and one specific substrate unless said otherwise; every cell holds 50 NS and
+  // 8 SS molecules.
+  std::unique_ptr<PolymorphPopulation> populationOf(const PopulationGenome& genome, double size,
+                                                    int ns = 2, int ss = 1) {
     auto population =
-        std::make_unique<PolymorphPopulation>(nullptr, SubstratesSet(2, 0.0f, 1, 0.0f, 1.0f), size,
+        std::make_unique<PolymorphPopulation>(nullptr, SubstratesSet(ns, 0.0f, ss, 0.0f, 1.0f), size,
                                               genome, 0.125f, "SYMBIOTIC", 1e7f, 50.0f, 8.0f);
     population->processor->increaser.reset(new RecordingIncreaser);
     return population;
@@ -119,11 +123,12 @@ TEST_F(GenotypeLoop, VisitsEveryAlleleCombinationWithTheLastGeneTurningFastest) 
 }
 
 // The genotype loop written out plainly: recursion over the genes, the size a running float
-// product, the shares summed in float.
+// product, each allele's cells summed in double and in float, one genotype after the other.
 struct PlainResult {
   std::vector<double> sizes;
   double total = 0;
-  std::vector<std::vector<float>> sums;
+  std::vector<std::vector<double>> sums;
+  std::vector<std::vector<float>> roundedSums;
 };
 
 void plainLoop(const std::vector<const GeneticSpectrumVector*>& genes, std::size_t g, float size,
@@ -134,7 +139,10 @@ void plainLoop(const std::vector<const GeneticSpectrumVector*>& genes, std::size
     const float cells = static_cast<float>(rule(size, alleles));
     result.sizes.push_back(size);
     result.total += cells;
-    for (std::size_t k = 0; k < genes.size(); ++k) result.sums[k][chosen[k]] += cells;
+    for (std::size_t k = 0; k < genes.size(); ++k) {
+      result.sums[k][chosen[k]] += cells;
+      result.roundedSums[k][chosen[k]] += cells;
+    }
     return;
   }
   for (std::size_t a = 0; a < genes[g]->alleleValues.size(); ++a) {
@@ -147,40 +155,75 @@ void plainLoop(const std::vector<const GeneticSpectrumVector*>& genes, std::size
   }
 }
 
-TEST_F(GenotypeLoop, AgreesWithThePlainLoopOnAMixedGenome) {
-  const PopulationGenome genome = genomeOf({gene(GENE_N, 0, {0.5f, 1.1f, 2.3f}, {0.2f, 0.3f, 0.5f}),
-                                            gene(GENE_N, 1, {0.7f, 1.9f}, {0.35f, 0.65f})},
-                                           {gene(GENE_S, 0, {0.3f, 0.9f}, {0.9f, 0.1f})});
+// N genes, then S genes. The sums of the genes before the last are taken together: the counts
+// give one to eight genes before the last, odd and even numbers of them, and more than the loop
+// takes at once. (A lone gene has a test of its own.)
+struct GeneCounts {
+  int ns;
+  int ss;
+};
+
+class GenotypeLoopShapes : public GenotypeLoop, public ::testing::WithParamInterface<GeneCounts> {
+};
+
+// Gene k, on substrate `substrate`, has two or three alleles with values and shares of its own.
+GeneticSpectrumVector shapedGene(GeneType type, int substrate, int k) {
+  const float value = 0.3f + 0.37f * static_cast<float>(k);
+  if (k % 3 == 0) return gene(type, substrate, {value, 2 * value, 0.5f}, {0.2f, 0.3f, 0.5f});
+  return gene(type, substrate, {value, 1.7f * value}, {0.35f, 0.65f});
+}
+
+TEST_P(GenotypeLoopShapes, AgreesWithThePlainLoop) {
+  std::vector<GeneticSpectrumVector> ns;
+  std::vector<GeneticSpectrumVector> ss;
+  for (int k = 0; k < GetParam().ns; ++k) ns.push_back(shapedGene(GENE_N, k, k));
+  for (int k = 0; k < GetParam().ss; ++k) ss.push_back(shapedGene(GENE_S, k, GetParam().ns + k));
+  const PopulationGenome genome = genomeOf(ns, ss);
   const auto growth = [](double size, const std::vector<float>& a) {
-    return size * (0.4 + a[0] * a[1] - 0.3 * a[2]);
+    double factor = 0.4;
+    for (std::size_t k = 0; k < a.size(); ++k) factor += (k % 2 == 0 ? 0.3 : -0.2) * a[k];
+    return size * factor;
   };
+  std::vector<const GeneticSpectrumVector*> genes;
+  for (const GeneticSpectrumVector& g : genome.genesN) genes.push_back(&g);
+  for (const GeneticSpectrumVector& g : genome.genesS) genes.push_back(&g);
   PlainResult expected;
-  std::vector<const GeneticSpectrumVector*> genes = {&genome.genesN[0], &genome.genesN[1],
-                                                     &genome.genesS[0]};
-  for (const GeneticSpectrumVector* g : genes) expected.sums.emplace_back(g->alleleValues.size());
+  for (const GeneticSpectrumVector* g : genes) {
+    expected.sums.emplace_back(g->alleleValues.size());
+    expected.roundedSums.emplace_back(g->alleleValues.size());
+  }
   std::vector<float> alleles;
   std::vector<std::size_t> chosen;
   plainLoop(genes, 0, static_cast<float>(777.7), alleles, chosen, growth, expected);
 
-  auto population = populationOf(genome, 777.7);
+  auto population = populationOf(genome, 777.7, GetParam().ns, std::max(1, GetParam().ss));
   rule = [&growth](const IncreaserCall& call) { return growth(call.genotypeSize, call.alleles); };
   population->reproduceMPI(0);
 
-  ASSERT_EQ(calls.size(), 12u);
-  for (std::size_t i = 0; i < calls.size(); ++i)
+  ASSERT_EQ(calls.size(), expected.sizes.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].genotypeSize, expected.sizes[i]);
-  EXPECT_EQ(calls[0].substrates, std::vector<int>({0, 1, 0}));
+  }
   EXPECT_EQ(population->size, expected.total);
-  const std::vector<GeneticSpectrumVector>* lists[] = {
-      &population->genome.genesN, &population->genome.genesN, &population->genome.genesS};
-  const std::size_t positions[] = {0, 1, 0};
-  for (std::size_t g = 0; g < 3; ++g) {
-    const std::vector<float>& shares = (*lists[g])[positions[g]].alleleConcentrations;
-    for (std::size_t a = 0; a < shares.size(); ++a) {
-      EXPECT_EQ(shares[a], static_cast<float>(expected.sums[g][a] / expected.total));
+  EXPECT_EQ(population->processor->alleleCells, expected.sums);
+  for (std::size_t g = 0; g < genes.size(); ++g) {
+    const std::size_t n = static_cast<std::size_t>(GetParam().ns);
+    const GeneticSpectrumVector& grown =
+        g < n ? population->genome.genesN[g] : population->genome.genesS[g - n];
+    for (std::size_t a = 0; a < grown.alleleConcentrations.size(); ++a) {
+      EXPECT_EQ(grown.alleleConcentrations[a],
+                static_cast<float>(expected.roundedSums[g][a] / expected.total));
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    GeneCounts, GenotypeLoopShapes,
+    ::testing::Values(GeneCounts{1, 1}, GeneCounts{2, 0}, GeneCounts{2, 1}, GeneCounts{4, 0},
+                      GeneCounts{3, 2}, GeneCounts{4, 4}, GeneCounts{6, 3}),
+    [](const ::testing::TestParamInfo<GeneCounts>& info) {
+      return "N" + std::to_string(info.param.ns) + "S" + std::to_string(info.param.ss);
+    });
 
 TEST_F(GenotypeLoop, ALoneGeneKeepsTheExactGenotypeSizeWhileMoreGenesRoundItToFloat) {
   auto lone = populationOf(genomeOf({gene(GENE_N, 0, {1, 2}, {0.1f, 0.9f})}), 1000);
