@@ -66,23 +66,39 @@ inline std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-// The bound of a line's count: iterations or substrates; 0 for other lines.
-inline int countBound(const std::string& key) {
-  if (key == "ITERATE" || key == "S_ITERATE" || key == "STOCHASTIC") return kMaxIterations;
-  for (const char* substrates : {"NONSPECIFIC", "NONSPEC", "NONSPECIFIC SUBSTRATES", "SPECIFIC",
-                                 "SPEC", "SPECIFIC SUBSTRATES"}) {
-    if (key == substrates) return kMaxSubstrates;
+// The bound of the count on a line whose key (before '=' at `equals`) is an iteration or
+// substrate count; 0 for other lines. The key is compared in place, as a script reads it: blanks
+// around it ignored, letters in either case.
+inline int countBound(const std::string& text, std::string::size_type equals) {
+  std::string::size_type start = 0;
+  while (start < equals && AsciiText::isBlank(text[start])) ++start;
+  std::string::size_type end = equals;
+  while (end > start && AsciiText::isBlank(text[end - 1])) --end;
+  const auto keyIs = [&](const std::string& key) {
+    if (end - start != key.size()) return false;
+    for (std::size_t k = 0; k < key.size(); ++k) {
+      if (AsciiText::upper(text[start + k]) != key[k]) return false;
+    }
+    return true;
+  };
+  static const std::string iterations[] = {"ITERATE", "S_ITERATE", "STOCHASTIC"};
+  static const std::string substrates[] = {"NONSPECIFIC", "NONSPEC", "NONSPECIFIC SUBSTRATES",
+                                           "SPECIFIC",    "SPEC",    "SPECIFIC SUBSTRATES"};
+  for (const std::string& key : iterations) {
+    if (keyIs(key)) return kMaxIterations;
+  }
+  for (const std::string& key : substrates) {
+    if (keyIs(key)) return kMaxSubstrates;
   }
   return 0;
 }
 
-// Lowers iteration and substrate counts above their bounds. Only a line with '=' holds a count:
-// its key is read alone first, as few lines are bounded.
+// Lowers iteration and substrate counts above their bounds. Only a line with '=' holds a count.
 inline void limitWork(std::vector<std::string>& lines) {
   for (std::string& text : lines) {
     const std::string::size_type equals = text.find('=');
     if (equals == std::string::npos) continue;
-    const int bound = countBound(AsciiText::upperCased(AsciiText::trimmed(text.substr(0, equals))));
+    const int bound = countBound(text, equals);
     if (bound == 0) continue;
     const ScriptLine line(text, false);
     int count = 0;

@@ -66,14 +66,16 @@ for target in "${targets[@]}"; do
   # The embedded interpreter keeps its objects to the end: leaks are not looked for there.
   leaks=1
   if [ "$target" = fuzz_result_files ]; then leaks=0; fi
-  # Throughput: a small quarantine of freed memory keeps the allocator on warm pages, and the
+  # Throughput: a small quarantine of freed memory keeps the allocator on warm pages, and five
+  # frames of each allocation's stack (thirty by default) spare the unwinding a tenth of
+  # fuzz_script's time (run an artifact again without ASAN_OPTIONS for the whole stacks); the
   # entropic schedule's bookkeeping costs fuzz_script, whose inputs reach many features, a
-  # quarter of its time.
+  # quarter of its time; one fuzzer alone has no other job's findings to reload.
   entropic=1
   if [ "$target" = fuzz_script ]; then entropic=0; fi
-  (cd "$build" && ASAN_OPTIONS=detect_leaks=$leaks:quarantine_size_mb=16 \
+  (cd "$build" && ASAN_OPTIONS=detect_leaks=$leaks:quarantine_size_mb=16:malloc_context_size=5 \
       MICROCOSM_PYTHON_SOURCE="$ROOT/python/microcosm" \
-      "./fuzz/$target" -max_total_time="$seconds" -entropic=$entropic \
+      "./fuzz/$target" -max_total_time="$seconds" -entropic=$entropic -reload=0 \
       -timeout=10 -rss_limit_mb=2048 -dict="$ROOT/fuzz/script.dict" -print_final_stats=1 \
       -artifact_prefix="$build/$target-" "$corpus" "$seed" "${regressions[@]}" 2>&1 |
     grep -E "^(#[0-9]+[[:space:]]*DONE|stat::|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)" ||

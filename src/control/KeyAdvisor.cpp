@@ -71,6 +71,13 @@ std::size_t editDistance(const std::string& a, const std::string& b, std::size_t
   return row[b.size()];
 }
 
+// Whether `text` starts with `prefix`; the first characters are compared before the rest, as
+// most keys differ there.
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && text[0] == prefix[0] &&
+         text.compare(0, prefix.size(), prefix) == 0;
+}
+
 }  // namespace
 
 std::string KeyAdvisor::closest(const std::string& key, const std::vector<std::string>& known) {
@@ -89,7 +96,7 @@ std::string KeyAdvisor::closest(const std::string& key, const std::vector<std::s
   // A known key with something appended (FLOWRATE for FLOW); short keys such as P would match
   // too much.
   for (const std::string& candidate : known) {
-    if (candidate.size() >= 4 && key.rfind(candidate, 0) == 0 && candidate.size() > best.size()) {
+    if (candidate.size() >= 4 && candidate.size() > best.size() && startsWith(key, candidate)) {
       best = candidate;
     }
   }

@@ -27,18 +27,26 @@ void skipGene(unsigned int index, const std::string& key, int number, const std:
 }
 
 // Reads the comma list after the last ':' of an allele part; false names the unreadable token.
+// The tokens are the pieces AsciiText::split(list, ",") gives, taken one at a time.
 bool readAlleleList(const std::string& part, std::vector<float>& target, std::string& unreadable) {
   const std::string list = AsciiText::trimmed(part.substr(part.rfind(':') + 1));
   if (list.empty()) return true;
-  for (const std::string& token : AsciiText::split(list, ",")) {
+  std::string token;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = list.find(',', start);
+    token.assign(list, start, end == std::string::npos ? end : end - start);
     float value = 0;
     if (!ScriptNumber::readFloat(token, value)) {
       unreadable = token;
       return false;
     }
     target.push_back(value);
+    if (end == std::string::npos) return true;
+    start = list.find_first_not_of(',', end);
+    // A comma at the end leaves an empty last token, which no number reads.
+    if (start == std::string::npos) start = list.size();
   }
-  return true;
 }
 
 }  // namespace

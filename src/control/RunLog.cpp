@@ -29,6 +29,17 @@ void RunLog::warnEach(const std::string& lines) {
   for (std::string line; std::getline(stream, line);) warn(line);
 }
 
+std::ostringstream& RunLog::emptyLine() {
+  thread_local std::ostringstream line;
+  line.str(std::string());
+  line.clear();
+  line.flags(std::ios_base::skipws | std::ios_base::dec);
+  line.precision(6);
+  line.width(0);
+  line.fill(' ');
+  return line;
+}
+
 RunLog::Binding::Binding(std::vector<std::string>& problems, std::ostream& stream) {
   const std::lock_guard<std::mutex> guard(lock);
   previousProblems_ = boundProblems;

@@ -29,15 +29,20 @@ class MICROCOSM_EXPORT RunLog {
   // Every line of `lines` (line ends separate them) as a problem line of its own.
   static void warnEach(const std::string& lines);
 
-  // While it lives, problem lines are appended to `problems` and every line goes to `stream`;
-  // the binding that was active before comes back when it ends.
+  // The parts written one after another as a standard stream writes them.
   template <typename... Parts>
   static std::string joined(const Parts&... parts) {
-    std::ostringstream line;
+    std::ostringstream& line = emptyLine();
     (line << ... << parts);
     return line.str();
   }
 
+  // This thread's stream for joined(), emptied and in the format of a new stream: making a
+  // stream for every line cost more than writing the line.
+  static std::ostringstream& emptyLine();
+
+  // While it lives, problem lines are appended to `problems` and every line goes to `stream`;
+  // the binding that was active before comes back when it ends.
   class MICROCOSM_EXPORT Binding {
    public:
     Binding(std::vector<std::string>& problems, std::ostream& stream);

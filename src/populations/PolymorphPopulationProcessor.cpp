@@ -204,7 +204,8 @@ void PolymorphPopulationProcessor::gatherCaptures(const PolymorphPopulation& rep
 bool PolymorphPopulationProcessor::prepareAlleleTerms(const PolymorphPopulation& reproduced) {
   if (callIncreaserPerGenotype) return false;
   // `increaser` is public and may be replaced at any time: the terms follow its class.
-  const std::type_info& type = typeid(*increaser);
+  const Increaser& current = *increaser;
+  const std::type_info& type = typeid(current);
   if (!alleleTermsType || *alleleTermsType != type) {
     alleleTerms = AlleleTerms::forIncreaser(*increaser);
     alleleTermsType = &type;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,15 @@ TEST(RunLog, KeepsProblemLinesOfTheBoundRunAndWritesEveryLine) {
   RunLog::warn("nobody counts this");
   EXPECT_EQ(unbound.text(), "nobody counts this\n");
   EXPECT_EQ(problems.size(), 4u);
+}
+
+// Lines share one stream per thread: what a part changes in its format ends with the line.
+TEST(RunLog, JoinsEachLineInTheFormatOfANewStream) {
+  EXPECT_EQ(RunLog::joined("share ", std::setprecision(2), std::fixed, std::setw(8),
+                           std::setfill('*'), std::hex, 0.123456, " gene ", 26),
+            "share ****0.12 gene 1a");
+  EXPECT_EQ(RunLog::joined("share ", 0.123456, " gene ", 26), "share 0.123456 gene 26");
+  EXPECT_EQ(RunLog::joined(2.5e-7, " ", 1e30), "2.5e-07 1e+30");
 }
 
 // The fixed texts of the model's refusals, each from the call that writes it.

@@ -30,7 +30,9 @@ class LiebigTerms final : public AlleleTerms {
     const double group =
         liebigGroup(channels[0], genotypeSize, f.deathRate, f.flow, f.populationSize);
     const double grown = f.penalised ? group - genotypeSize * f.penalty : group;
-    return belowMinimumSize(genotypeSize) | belowMinimumSize(grown) ? 0.0 : grown;
+    const bool belowMinimum = static_cast<int>(belowMinimumSize(genotypeSize)) |
+                              static_cast<int>(belowMinimumSize(grown));
+    return belowMinimum ? 0.0 : grown;
   }
 
  private:
