@@ -67,7 +67,7 @@ for target in "${targets[@]}"; do
   leaks=1
   if [ "$target" = fuzz_result_files ]; then leaks=0; fi
   # Throughput: a small quarantine of freed memory keeps the allocator on warm pages, and five
-  # frames of each allocation's stack (thirty by default) spare the unwinding a tenth of
+  # frames of each allocation's stack (thirty by default) spare most of the unwinding, 8 % of
   # fuzz_script's time (run an artifact again without ASAN_OPTIONS for the whole stacks); the
   # entropic schedule's bookkeeping costs fuzz_script, whose inputs reach many features, a
   # quarter of its time; one fuzzer alone has no other job's findings to reload.
