@@ -56,21 +56,32 @@ inline bool startsWithIgnoringCase(const std::string& text, const std::string& p
   return text.size() >= prefix.size() && equalIgnoringCase(text, prefix, prefix.size());
 }
 
-// The pieces of `text` between runs of the `separators` (a run counts as one separator); a
-// separator at either end leaves an empty piece there, and an empty text is one empty piece.
-inline std::vector<std::string> split(const std::string& text, const char* separators) {
-  std::vector<std::string> pieces;
+// Calls visit(start, count) for each piece of `text` between runs of the `separators` (a run
+// counts as one separator), in order, until visit returns false; a separator at either end
+// leaves an empty piece there, and an empty text is one empty piece.
+template <typename Visit>
+void forEachPiece(const std::string& text, const char* separators, Visit visit) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find_first_of(separators, start);
-    pieces.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) return pieces;
-    start = text.find_first_not_of(separators, end);
-    if (start == std::string::npos) {
-      pieces.emplace_back();
-      return pieces;
+    if (end == std::string::npos) {
+      visit(start, text.size() - start);
+      return;
     }
+    if (!visit(start, end - start)) return;
+    start = text.find_first_not_of(separators, end);
+    if (start == std::string::npos) start = text.size();
   }
+}
+
+// The pieces of `text` that forEachPiece() visits.
+inline std::vector<std::string> split(const std::string& text, const char* separators) {
+  std::vector<std::string> pieces;
+  forEachPiece(text, separators, [&](std::size_t start, std::size_t count) {
+    pieces.push_back(text.substr(start, count));
+    return true;
+  });
+  return pieces;
 }
 
 }  // namespace AsciiText

@@ -27,26 +27,20 @@ void skipGene(unsigned int index, const std::string& key, int number, const std:
 }
 
 // Reads the comma list after the last ':' of an allele part; false names the unreadable token.
-// The tokens are the pieces AsciiText::split(list, ",") gives, taken one at a time.
 bool readAlleleList(const std::string& part, std::vector<float>& target, std::string& unreadable) {
   const std::string list = AsciiText::trimmed(part.substr(part.rfind(':') + 1));
   if (list.empty()) return true;
   std::string token;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = list.find(',', start);
-    token.assign(list, start, end == std::string::npos ? end : end - start);
+  bool readable = true;
+  AsciiText::forEachPiece(list, ",", [&](std::size_t start, std::size_t count) {
+    token.assign(list, start, count);
     float value = 0;
-    if (!ScriptNumber::readFloat(token, value)) {
-      unreadable = token;
-      return false;
-    }
-    target.push_back(value);
-    if (end == std::string::npos) return true;
-    start = list.find_first_not_of(',', end);
-    // A comma at the end leaves an empty last token, which no number reads.
-    if (start == std::string::npos) start = list.size();
-  }
+    readable = ScriptNumber::readFloat(token, value);
+    if (readable) target.push_back(value);
+    return readable;
+  });
+  if (!readable) unreadable = token;
+  return readable;
 }
 
 }  // namespace
