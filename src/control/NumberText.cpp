@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+// Digits are assembled as the bytes of an integer, the first character in the lowest byte.
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "NumberText assumes a little-endian target"
+#endif
+
 namespace {
 
 // Powers of ten up to 1e22, all exact in a double.
@@ -32,38 +37,58 @@ char* writeExponent(char* out, int exponent) {
   return out;
 }
 
-// The %g text of `digits` (6 of them, the first not 0) times 10^(exponent - 5). Every digit is
-// written whatever is shown of it, and the end put after the last one shown: no call, no loop of
-// unknown length.
+// The six digits of `digits` (100000 to 999999) as characters, the first in the lowest byte,
+// built in a register: text assembled byte by byte and read back whole would stall on the
+// store buffer.
+std::uint64_t digitCharacters(std::uint32_t digits) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  const auto pair = [](std::uint32_t twoDigits) {
+    std::uint16_t characters;
+    std::memcpy(&characters, &kPairs[2 * twoDigits], sizeof characters);
+    return static_cast<std::uint64_t>(characters);
+  };
+  const std::uint32_t low = digits % 10000;
+  return pair(digits / 10000) | pair(low / 100) << 16 | pair(low % 100) << 32;
+}
+
+// How many of the six digits %g shows: trailing zeros are dropped, the first digit is not 0.
+int shownDigits(std::uint64_t characters) {
+  const std::uint64_t values = characters - 0x303030303030u;
+  return 6 - __builtin_clzll(values << 16) / 8;
+}
+
+// Writes the low `Bytes` bytes of `characters` at `out`, the first character first.
+template <std::size_t Bytes>
+void store(char* out, std::uint64_t characters) {
+  std::memcpy(out, &characters, Bytes);
+}
+
+// The %g text of `digits` (6 of them, the first not 0) times 10^(exponent - 5). All six digits are
+// stored at once and the end put after the last one shown; nothing is written beyond
+// kLongestNumberText bytes from the sign.
 char* writeDigits(char* out, std::uint32_t digits, int exponent) {
-  char text[kDigits];
-  int shown = kDigits;
-  bool trailing = true;
-  for (int i = kDigits - 1; i >= 0; --i) {
-    const char digit = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-    text[i] = digit;
-    trailing = trailing && digit == '0' && i > 0;
-    if (trailing) shown = i;
-  }
+  const std::uint64_t text = digitCharacters(digits);
+  const int shown = shownDigits(text);
   if (exponent < -4 || exponent >= kDigits) {
-    out[0] = text[0];
+    out[0] = static_cast<char>(text);
     out[1] = '.';
-    for (int i = 1; i < kDigits; ++i) out[i + 1] = text[i];
+    store<5>(out + 2, text >> 8);
     return writeExponent(out + (shown > 1 ? shown + 1 : 1), exponent);
   }
   if (exponent < 0) {
-    out[0] = '0';
-    out[1] = '.';
-    out[2] = out[3] = out[4] = '0';
-    out += 1 - exponent;  // past "0." and the zeros after it
-    for (int i = 0; i < kDigits; ++i) out[i] = text[i];
+    store<5>(out, 0x303030302e30u);  // "0.000"
+    out += 1 - exponent;             // past "0." and the zeros after it
+    store<kDigits>(out, text);
     return out + shown;
   }
   const int whole = exponent + 1;
-  for (int i = 0; i < kDigits; ++i) out[i + (i >= whole ? 1 : 0)] = text[i];
+  store<kDigits>(out, text);
   if (shown <= whole) return out + whole;
   out[whole] = '.';
+  store<kDigits - 1>(out + whole + 1, text >> (8 * whole));
   return out + shown + 1;
 }
 
@@ -81,13 +106,18 @@ char* writeShort(char* out, double value) {
     return nullptr;
   }
   const double magnitude = std::fabs(value);
-  double scaled = scaleToDigits(magnitude, exponent);
-  if (scaled >= kPowers[kDigits]) scaled = scaleToDigits(magnitude, ++exponent);
+  // Both scalings, one chosen without a branch: which one is right is a coin toss for numbers
+  // spread over their decade, and a mispredicted jump costs more than a multiplication.
+  const double scaledBelow = scaleToDigits(magnitude, exponent);
+  const double scaledAbove = scaleToDigits(magnitude, exponent + 1);
+  const bool above = scaledBelow >= kPowers[kDigits];
+  const double scaled = above ? scaledAbove : scaledBelow;
+  exponent += above;
   // The scaled value is within a few 1e-10 of the exact one; nearer a tie, let to_chars decide.
   std::uint32_t digits = static_cast<std::uint32_t>(scaled);
   const double fraction = scaled - digits;
   if (std::fabs(fraction - 0.5) < 1e-6) return nullptr;
-  if (fraction > 0.5) ++digits;
+  digits += fraction > 0.5;
   if (digits >= 1000000) {
     digits /= 10;
     ++exponent;
