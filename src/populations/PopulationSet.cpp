@@ -3,6 +3,9 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <sstream>
 
@@ -36,6 +39,28 @@ PopulationGenomeID phageCode(const std::vector<GeneticSpectrumVector>& phageGene
 int processorCount() {
   static const int count = omp_get_num_procs();
   return count;
+}
+
+// The cores the machine's load leaves free, judged as the OpenMP runtime's dynamic adjustment
+// judges it, but asked at most once a second: the load average moves over minutes, and asking
+// reads a file. Only the thread that runs the script grows populations, one run at a time.
+int coresLeftFree() {
+#if defined(_WIN32)
+  // Windows gives no load average: every core.
+  return processorCount();
+#else
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point asked;
+  static int freeCores = 0;
+  const Clock::time_point now = Clock::now();
+  if (freeCores == 0 || now - asked >= std::chrono::seconds(1)) {
+    double loads[3];
+    const bool known = getloadavg(loads, 3) == 3;
+    freeCores = PopulationSet::coresLeftByLoad(processorCount(), known ? loads[2] : 0.0);
+    asked = now;
+  }
+  return freeCores;
+#endif
 }
 
 const PopulationGenome& emptyGenome() {
@@ -111,7 +136,7 @@ void PopulationSet::secreteProductsAll() {
 
 void PopulationSet::reproduceAll(double total) {
   const int count = static_cast<int>(populations.size());
-  const int threads = std::min(numberOfCores > 0 ? numberOfCores : processorCount(), count);
+  const int threads = std::min(numberOfCores > 0 ? numberOfCores : coresLeftFree(), count);
   if (threads > 1 && genotypesToGrow() >= MIN_PARALLEL_GENOTYPES) {
     growInParallel(total, threads);
   } else {
@@ -135,6 +160,12 @@ double PopulationSet::genotypesToGrow() const {
   return genotypes;
 }
 
+int PopulationSet::coresLeftByLoad(int cores, double load) {
+  // The load rounded down after a tenth is added, as the OpenMP runtime rounds it.
+  const double busy = std::floor(load + 0.1);
+  return busy >= cores ? 1 : cores - static_cast<int>(busy);
+}
+
 // Each step touches only its own population, its processor and its increaser; the steps whose
 // increaser may not run concurrently follow on this thread. Messages and exceptions are kept per
 // population and given out in population order afterwards; what the steps after a failed one
@@ -150,10 +181,10 @@ void PopulationSet::growInParallel(double total, int threads) {
       failures[i] = std::current_exception();
     }
   };
-  // "Every core" means every core the machine's load leaves free: threads that wait for a busy
-  // core make the step many times slower than one thread would. A count given is taken as is.
+  // The count is exact: "every core" was already lowered to the cores the load leaves free
+  // (threads that wait for a busy core make the step many times slower than one thread would).
   const int wasDynamic = omp_get_dynamic();
-  omp_set_dynamic(numberOfCores == 0);
+  omp_set_dynamic(0);
   // Dynamic: the steps of populations with many genotypes take far longer than the others.
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
   for (int i = 0; i < count; ++i) {

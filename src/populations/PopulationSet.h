@@ -45,7 +45,7 @@ class MICROCOSM_EXPORT PopulationSet {
   void askEnvironmentForResourcesAll();
   void secreteProductsAll();
   // The genotype growth steps run on numberOfCores threads (0: every core the machine's load
-  // leaves free, as the OpenMP runtime judges it) when there are at least
+  // leaves free, judged at most once a second) when there are at least
   // MIN_PARALLEL_GENOTYPES genotypes to grow; the populations' own reproduction follows on the
   // calling thread. A population whose increaser comes from a plug-in that does not declare it
   // may be called concurrently grows on the calling thread, after the parallel part of the
@@ -87,6 +87,10 @@ class MICROCOSM_EXPORT PopulationSet {
   // come from the checkpoint too.
   void adopt(std::unique_ptr<PolymorphPopulation> population, Origin origin,
              std::shared_ptr<const PopulationGenome> foundingGenome);
+
+  // The threads "every core" means on a machine of `cores` cores whose load average over 15
+  // minutes is `load`: the cores the load leaves free, at least one.
+  static int coresLeftByLoad(int cores, double load);
 
   // Fewer genotypes grow in less time than waking the worker threads takes.
   static constexpr double MIN_PARALLEL_GENOTYPES = 8192;

@@ -267,6 +267,20 @@ TEST_F(ParallelGrowth, ResultsDoNotDependOnTheThreadCount) {
   }
 }
 
+// "Every core": the cores a load average leaves free, rounded as the OpenMP runtime rounds it.
+TEST(ThreadCount, EveryCoreMeansTheCoresTheLoadLeavesFree) {
+  const struct {
+    int cores;
+    double load;
+    int threads;
+  } table[] = {{2, 0.0, 2},  {2, 0.89, 2}, {2, 0.9, 1},  {2, 1.5, 1},  {2, 7.0, 1},
+               {8, 2.95, 5}, {8, 0.0, 8},  {1, 0.0, 1},  {4, 3.9, 1},  {4, 100.0, 1}};
+  for (const auto& row : table) {
+    EXPECT_EQ(PopulationSet::coresLeftByLoad(row.cores, row.load), row.threads)
+        << row.cores << " cores, load " << row.load;
+  }
+}
+
 TEST_F(ParallelGrowth, MessagesAndTheFirstFailureComeInPopulationOrder) {
   auto outcome = [this](int threads) {
     set = PopulationSet();
