@@ -45,8 +45,8 @@ def main():
         row("%%g text of %s" % values, ratio, 2)
 
     print("Cost per genotype and iteration, 1000 populations / 100 (lower is better):")
-    many = "BM_ManyPopulations/%d/real_time"
-    ratio = (times[many % 1000] / 1000) / (times[many % 100] / 100)
+    populations = "BM_ManyPopulations/%d/real_time"
+    ratio = (times[populations % 1000] / 1000) / (times[populations % 100] / 100)
     print("  %-44s %7.2fx  (goal <= 1.2: %s)" % ("with every result file", ratio,
                                                  "met" if ratio <= 1.2 else "NOT met"))
 
