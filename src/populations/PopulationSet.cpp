@@ -135,14 +135,20 @@ void PopulationSet::secreteProductsAll() {
 }
 
 void PopulationSet::reproduceAll(double total) {
-  const int count = static_cast<int>(populations.size());
-  const int threads = std::min(numberOfCores > 0 ? numberOfCores : coresLeftFree(), count);
-  if (threads > 1 && genotypesToGrow() >= MIN_PARALLEL_GENOTYPES) {
+  const int threads = growthThreads();
+  if (threads > 1) {
     growInParallel(total, threads);
   } else {
     for (PolymorphPopulation* population : populations) population->reproduceMPI(total);
   }
   for (PolymorphPopulation* population : populations) population->reproduce(total);
+}
+
+// The load is asked only for a community large enough to grow in parallel.
+int PopulationSet::growthThreads() const {
+  const int count = static_cast<int>(populations.size());
+  if (numberOfCores == 1 || count < 2 || genotypesToGrow() < MIN_PARALLEL_GENOTYPES) return 1;
+  return std::min(numberOfCores > 0 ? numberOfCores : coresLeftFree(), count);
 }
 
 double PopulationSet::genotypesToGrow() const {

@@ -117,6 +117,8 @@ class MICROCOSM_EXPORT PopulationSet {
                     const PopulationGenomeID& code, Join join);
   void reportDuplicate(const PopulationGenomeID& code) const;
   SubstratesSet vesselSubstrates() const;
+  // The threads of this growth step: one below MIN_PARALLEL_GENOTYPES genotypes.
+  int growthThreads() const;
   double genotypesToGrow() const;
   void growInParallel(double total, int threads);
   // False for a population whose increaser may not be called concurrently.
