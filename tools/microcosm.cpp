@@ -74,7 +74,6 @@ const char* const kResultFiles[] = {"popSize.txt", "log.txt",         "popCodes.
                                     "events.txt",  "dump.substr.txt", "dump.txt",
                                     "populations.csv", "events.csv"};
 // Written only once a script's DECLARE line is found: the run then redirects its streams.
-const char* const kDeclaredRunFiles[] = {"popSize.txt", "log.txt", "popCodes.txt"};
 const char* const kManifestFile = "run.json";
 
 template <typename Registry>
@@ -200,45 +199,6 @@ void showWarnings(const RunReport& report, const char* where) {
 
 std::string logHint(const RunReport& report) { return report.logWritten ? " (see log.txt)" : ""; }
 
-bool contains(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// The result files the run wrote, run.json apart.
-std::vector<std::string> filesWritten(const MiraProcessorTextOut& run) {
-  const RunReport& report = run.getReport();
-  std::vector<std::string> files;
-  for (const char* file : kResultFiles) {
-    const bool declaredRunOnly = std::find(std::begin(kDeclaredRunFiles),
-                                           std::end(kDeclaredRunFiles),
-                                           std::string(file)) != std::end(kDeclaredRunFiles);
-    if (declaredRunOnly && report.outcome == RunReport::Outcome::kNoDeclare) continue;
-    files.push_back(file);
-  }
-  for (std::size_t k = 0; k < run.spectraFileCount(); ++k) {
-    files.push_back("spectra.pop" + std::to_string(k) + ".txt");
-  }
-  std::vector<std::string> written;
-  for (const std::string& file : files) {
-    if (!contains(report.unwritableFiles, file)) written.push_back(file);
-  }
-  return written;
-}
-
-RunManifest::Options manifestOptionsOf(
-    const MiraProcessorTextOut::OutputOptions& output, bool strict,
-    const MiraProcessorTextOut::CheckpointOptions& checkpoints) {
-  RunManifest::Options options;
-  options.every = output.every;
-  options.threads = numberOfCores;
-  options.noSpectra = !output.spectra;
-  options.stopWhenExtinct = output.stopWhenExtinct;
-  options.strict = strict;
-  options.checkpointEvery = checkpoints.every;
-  return options;
-}
-
-// The exit status of a run that ran its commands: files first, then warnings.
 int statusOf(const RunReport& report, bool strict, bool manifestWritten) {
   std::vector<std::string> unwritable = report.unwritableFiles;
   if (!manifestWritten) unwritable.push_back(kManifestFile);
@@ -384,6 +344,21 @@ std::optional<std::chrono::seconds> parseDuration(const std::string& text) {
 }
 
 // False when the working directory's checkpoint cannot be read.
+// A completed run removes its checkpoint: there is nothing to go on with.
+std::string noCheckpointReason(const std::string& where) {
+  const std::optional<std::string> status = RunManifest::statusIn(kManifestFile);
+  if (status && *status == RunReport::statusText(RunReport::Outcome::kCompleted)) {
+    return "the run in " + std::filesystem::current_path().string() +
+           " completed (run.json says so), so there is nothing to go on with; to run its "
+           "script again, run it without --resume";
+  }
+  if (!std::filesystem::exists(where)) {
+    return where + " does not exist (a run writes it with --checkpoint-every, --stop-after or "
+                   "--stop-after-time)";
+  }
+  return where + " cannot be read";
+}
+
 bool readCheckpoint(std::string& bytes) {
   std::ifstream in(MiraProcessorTextOut::kCheckpointFile, std::ios::binary);
   if (!in) return false;
@@ -424,7 +399,8 @@ int main(int argc, char** argv) {
                  "Write checkpoint.mcp every N iterations and when the run is interrupted")
       ->check(CLI::PositiveNumber);
   app.add_option("--resume", resumeDirectory,
-                 "Go on with the run of DIR from its checkpoint.mcp (its output options apply)")
+                 "Go on with the run of DIR from its checkpoint.mcp (its output options, --strict and "
+                 "--checkpoint-every apply unless given again)")
       ->check(CLI::ExistingDirectory);
   app.add_option("--stop-after", checkpoints.stopAfter,
                  "Stop after iteration N in all, checkpoint written (exit status 5)")
@@ -484,7 +460,7 @@ int main(int argc, char** argv) {
   if (!resumeDirectory.empty()) {
     const std::string where = (std::filesystem::current_path() / "checkpoint.mcp").string();
     if (!readCheckpoint(checkpoint)) {
-      std::cerr << "microcosm: cannot resume: " << where << " cannot be read" << std::endl;
+      std::cerr << "microcosm: cannot resume: " << noCheckpointReason(where) << std::endl;
       return kRunFailed;
     }
     try {
@@ -499,12 +475,16 @@ int main(int argc, char** argv) {
       return kRunFailed;
     }
   }
-  RunManifest manifest(scriptPath.u8string(), manifestOptionsOf(output, strict, checkpoints));
-  manifest.start();
+  // A continuation keeps the run's own strict mode and checkpoint interval unless given again.
+  MiraProcessorTextOut::Continuation overrides;
+  if (app.count("--strict") > 0) overrides.strict = strict;
+  if (app.count("--checkpoint-every") > 0) overrides.checkpointEvery = checkpoints.every;
   std::unique_ptr<MiraProcessorTextOut> run = quietlyConstructedProcessor();
   run->setOutputOptions(output);
   run->setStopOnWarning(strict);
   run->setCheckpointOptions(checkpoints);
+  RunManifest manifest(scriptPath.u8string(), RunManifest::optionsOf(*run));
+  manifest.start();
   // The start is written for whoever watches the folder; the end decides the exit status. A
   // refused checkpoint leaves the folder as it was, run.json included.
   if (resumeDirectory.empty()) manifest.write(kManifestFile);
@@ -518,7 +498,7 @@ int main(int argc, char** argv) {
     if (resumeDirectory.empty()) {
       run->processFileScript(scriptPath.string());
     } else {
-      run->resumeFileScript(scriptPath.string(), checkpoint);
+      run->resumeFileScript(scriptPath.string(), checkpoint, overrides);
     }
   } catch (const CheckpointError& error) {
     std::cerr << "microcosm: cannot resume from "
@@ -529,9 +509,9 @@ int main(int argc, char** argv) {
     // The report says why the run stopped; the processor has written its files.
   }
   const RunReport& report = run->getReport();
-  // A resumed run records with the output options of its checkpoint.
-  manifest.setOptions(manifestOptionsOf(run->outputOptions(), strict, checkpoints));
-  manifest.finish(report, run->getIteration(), filesWritten(*run));
+  // A resumed run records with the options of its checkpoint, as given again.
+  strict = run->strictMode();
+  manifest.finish(*run);
   const bool manifestWritten = manifest.write(kManifestFile);
   const bool interrupted = report.outcome == RunReport::Outcome::kInterrupted;
   const bool stopped = report.outcome == RunReport::Outcome::kStoppedOnWarning;

@@ -85,3 +85,7 @@ bool AtomicFile::commit(FolderFlush folder) {
 }
 
 void AtomicFile::flushFolderOf(const std::string& name) { flushFolderToDisk(folderOf(name)); }
+
+bool AtomicFile::flushToDisk(const std::string& name) {
+  return ::flushToDisk(std::filesystem::path(name));
+}

@@ -25,6 +25,9 @@ class AtomicFile {
   bool commit(FolderFlush folder = FolderFlush::kNow);
   // Flushes the folder that holds the file `name` to disk (best effort).
   static void flushFolderOf(const std::string& name);
+  // Flushes what the system holds of the existing file `name` to disk; false on an I/O error or
+  // when the file cannot be opened.
+  static bool flushToDisk(const std::string& name);
 
  private:
   std::string name_;

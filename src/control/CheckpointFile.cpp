@@ -79,10 +79,12 @@ CheckpointFile::Reader::Reader(const std::string& fileBytes) {
   }
   if (fileBytes.size() < kHeaderBytes) throw CheckpointError("its header is cut short");
   const auto version = get<std::uint32_t>(fileBytes, kMagic.size());
-  if (version != kVersion) {
+  if (version < kOldestVersion || version > kVersion) {
     throw CheckpointError("it has format version " + std::to_string(version) +
-                          "; this microcosm reads version " + std::to_string(kVersion));
+                          "; this microcosm reads versions " + std::to_string(kOldestVersion) +
+                          " to " + std::to_string(kVersion));
   }
+  version_ = version;
   const auto length = get<std::uint64_t>(fileBytes, kMagic.size() + 4);
   const auto checksum = get<std::uint64_t>(fileBytes, kMagic.size() + 12);
   if (fileBytes.size() - kHeaderBytes != length) {

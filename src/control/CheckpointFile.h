@@ -23,7 +23,10 @@ class MICROCOSM_EXPORT CheckpointError : public std::runtime_error {
 // read to its end.
 class MICROCOSM_EXPORT CheckpointFile {
  public:
-  static constexpr std::uint32_t kVersion = 1;
+  // Version 2 added the run's conduct (strict mode, the keys already reported) and the
+  // checkpoint interval; version 1 checkpoints are read without them.
+  static constexpr std::uint32_t kVersion = 2;
+  static constexpr std::uint32_t kOldestVersion = 1;
 
   // 64-bit FNV-1a, for the checksum and the script's identity.
   static std::uint64_t hash(const std::string& bytes);
@@ -83,6 +86,7 @@ class MICROCOSM_EXPORT CheckpointFile {
       return values;
     }
     std::vector<std::string> texts();
+    std::uint32_t version() const { return version_; }
     // A count of items of at least `itemBytes` bytes each, refused when the rest cannot hold them.
     std::size_t length(std::size_t itemBytes);
 
@@ -93,5 +97,6 @@ class MICROCOSM_EXPORT CheckpointFile {
     std::size_t position_ = 0;
     std::size_t sectionEnd_ = 0;
     std::string section_;
+    std::uint32_t version_ = kVersion;
   };
 };

@@ -1,9 +1,10 @@
 #include "control/KeyAdvisor.h"
-#include "control/RunLog.h"
-
 
 #include <algorithm>
 #include <array>
+
+#include "control/RunLog.h"
+#include "control/StateArchive.h"
 
 namespace {
 
@@ -109,4 +110,10 @@ void KeyAdvisor::warnUnknown(unsigned int index, const std::string& key, const c
   const std::string hint = closest(key, known);
   RunLog::warn("Warning! Script line ", index, ": unknown ", kind, " ", key,
                hint.empty() ? "" : " (did you mean " + hint + "?)", " (line ignored)");
+}
+
+void KeyAdvisor::carry(StateArchive& archive) {
+  std::vector<std::string> keys(reported_.begin(), reported_.end());
+  archive.texts(keys);
+  if (archive.restoring()) reported_ = std::set<std::string>(keys.begin(), keys.end());
 }

@@ -6,6 +6,8 @@
 
 #include "MicrocosmExport.h"
 
+class StateArchive;
+
 // Reports keys a script uses that mean nothing where they stand, once per key and run, with the
 // closest known key as a hint: a typo such as FLOWRATE would otherwise leave a parameter at its
 // default in silence.
@@ -17,6 +19,9 @@ class MICROCOSM_EXPORT KeyAdvisor {
                    const std::vector<std::string>& known);
   // Forgets the keys already reported (a new run starts).
   void clear() { reported_.clear(); }
+  // The keys already reported, kept in a checkpoint so that a continued run does not report
+  // them again.
+  void carry(StateArchive& archive);
 
   // The entry of `known` nearest to `key` in edit distance, when it is near enough to be a
   // plausible typo (at most a third of the key's length, and at least 1, edits away); else the

@@ -194,11 +194,15 @@ std::string MiraProcessor::pathOf(const std::string& name) const {
 }
 
 void MiraProcessor::commit(AtomicFile& file, const std::string& name, bool folderFlushedLater) {
-  std::vector<std::string>& unwritable = report.unwritableFiles;
-  // Periodic checkpoints fail again and again on a full disk: the file is named once.
   const auto folder =
       folderFlushedLater ? AtomicFile::FolderFlush::kLater : AtomicFile::FolderFlush::kNow;
-  if (!file.commit(folder) && std::find(unwritable.begin(), unwritable.end(), name) == unwritable.end()) {
+  if (!file.commit(folder)) noteUnwritable(name);
+}
+
+// Periodic checkpoints fail again and again on a full disk: the file is named once.
+void MiraProcessor::noteUnwritable(const std::string& name) {
+  std::vector<std::string>& unwritable = report.unwritableFiles;
+  if (std::find(unwritable.begin(), unwritable.end(), name) == unwritable.end()) {
     unwritable.push_back(name);
   }
 }

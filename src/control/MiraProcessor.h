@@ -27,6 +27,7 @@
 class AtomicFile;
 class PopulationDeclaration;
 class ScriptLine;
+class StateArchive;
 class StreamRedirection;
 
 // Drives one simulation run: reads a script, builds the model from its declaration section and
@@ -183,12 +184,11 @@ class MICROCOSM_EXPORT MiraProcessor {
   };
 
   // The run's state for a checkpoint taken between iterations, one section per part of the
-  // model; restoreRunState reads it back into a processor whose run state was reset, after
-  // checking that it belongs to the current script, and keeps the position for the resumed run.
-  virtual void saveRunState(CheckpointFile::Writer& out, const ScriptPosition& position) const;
-  virtual void restoreRunState(CheckpointFile::Reader& in);
-  // Refuses a restored state whose lists do not fit the substrate counts (CheckpointError).
-  void checkRestoredSizes() const;
+  // model, carried both ways by one function per part: saved with `position`, or restored into
+  // this processor (its run state reset first) after checking that the checkpoint belongs to
+  // the current script, with every restored list and index checked against the counts it must
+  // fit (CheckpointError), and `position` set to where the run goes on.
+  virtual void carryRunState(StateArchive& archive, ScriptPosition& position);
   // Called after every iteration of an ITERATE or S_ITERATE command with its progress.
   virtual void iterationCompleted(long done, long asked);
   // Called once when the caller's flag interrupts the run, before it unwinds.
@@ -272,6 +272,8 @@ class MICROCOSM_EXPORT MiraProcessor {
   // Puts a result file in place; names it among the unwritable files when that fails. With
   // `folderFlushedLater` the folder is flushed once after a group of files (writeResultFiles()).
   void commit(AtomicFile& file, const std::string& name, bool folderFlushedLater = false);
+  // Names `name` among the files the run could not write, once.
+  void noteUnwritable(const std::string& name);
   // Stops the run when the caller's flag is set; true once the run is interrupted.
   bool stopIfInterrupted();
   // Flushes when kFlushSeconds have passed since the last flush, or before popSize.txt would
@@ -315,6 +317,10 @@ class MICROCOSM_EXPORT MiraProcessor {
   static void warnUnknownStrategy(unsigned int line, const std::string& number, const char* kind,
                                   const std::string& name, const std::vector<std::string>& known);
   void writePopCodes();
+  void carryScriptPosition(StateArchive& archive, ScriptPosition& position);
+  void checkScriptPosition(const ScriptPosition& position) const;
+  void carryParameters(StateArchive& archive);
+  void carryConduct(StateArchive& archive);
 
   void setScalarParameter(const ScriptLine& line, unsigned int index);
   void declareSubstrateCount(const ScriptLine& line, unsigned int index);

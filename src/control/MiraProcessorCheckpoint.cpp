@@ -10,284 +10,35 @@
 #include "control/ScriptNumber.h"
 #include "control/Settings.h"
 #include "control/SettingsScalars.h"
+#include "control/StateArchive.h"
 #include "populations/PopulationState.h"
 #include "strategies/trophic/SemiInhibitoryIncreaser.h"
 
-// The processor's part of a checkpoint: one section per part of the run, written and read in
-// the same order.
+// The processor's part of a checkpoint: one section per part of the run, each carried both ways
+// by one function.
 
 namespace {
 
-using Writer = CheckpointFile::Writer;
-using Reader = CheckpointFile::Reader;
-
-void saveSettings(Writer& out) {
-  out.beginSection("settings");
-#define MICROCOSM_SAVE(name) out.value(Settings::name);
-  MICROCOSM_SETTINGS_SCALARS(MICROCOSM_SAVE)
-#undef MICROCOSM_SAVE
-  out.value<std::int32_t>(SemiInhibitoryIncreaser::numOfActivators);
-  out.value<std::int32_t>(SemiInhibitoryIncreaser::numOfInhibitors);
-  out.texts(Settings::DUMP);
-  out.texts(Settings::DUMP_SUBSTR);
-  out.endSection();
+void carrySettings(StateArchive& archive) {
+  archive.section("settings", [&] {
+#define MICROCOSM_CARRY(name) archive.value(Settings::name);
+    MICROCOSM_SETTINGS_SCALARS(MICROCOSM_CARRY)
+#undef MICROCOSM_CARRY
+    archive.value(SemiInhibitoryIncreaser::numOfActivators);
+    archive.value(SemiInhibitoryIncreaser::numOfInhibitors);
+    archive.texts(Settings::DUMP);
+    archive.texts(Settings::DUMP_SUBSTR);
+  });
 }
 
-void restoreSettings(Reader& in) {
-  in.beginSection("settings");
-#define MICROCOSM_RESTORE(name) Settings::name = in.value<decltype(Settings::name)>();
-  MICROCOSM_SETTINGS_SCALARS(MICROCOSM_RESTORE)
-#undef MICROCOSM_RESTORE
-  SemiInhibitoryIncreaser::numOfActivators = in.value<std::int32_t>();
-  SemiInhibitoryIncreaser::numOfInhibitors = in.value<std::int32_t>();
-  Settings::DUMP = in.texts();
-  Settings::DUMP_SUBSTR = in.texts();
-  in.endSection();
+void carryNameIndex(StateArchive& archive, std::map<std::string, int>& index) {
+  archive.entries(index, 12, [&](std::string& name, int& k) {
+    archive.text(name);
+    archive.value(k);
+  });
 }
 
-void saveNameIndex(Writer& out, const std::map<std::string, int>& index) {
-  out.value<std::uint64_t>(index.size());
-  for (const auto& [name, k] : index) {
-    out.text(name);
-    out.value<std::int32_t>(k);
-  }
-}
-
-std::map<std::string, int> restoreNameIndex(Reader& in) {
-  std::map<std::string, int> index;
-  const std::size_t count = in.length(12);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string name = in.text();
-    index[name] = in.value<std::int32_t>();
-  }
-  return index;
-}
-
-void saveSubstrates(Writer& out, const SubstratesSet& set) {
-  out.value<std::int32_t>(set.nsNumber);
-  out.value<std::int32_t>(set.ssNumber);
-  saveNameIndex(out, set.nsIndexByName);
-  saveNameIndex(out, set.ssIndexByName);
-  out.texts(set.nsNames);
-  out.texts(set.ssNames);
-  out.list(set.nsConcentrations);
-  out.list(set.ssConcentrations);
-  out.value(set.volume);
-}
-
-void restoreSubstrates(Reader& in, SubstratesSet& set) {
-  set.nsNumber = in.value<std::int32_t>();
-  set.ssNumber = in.value<std::int32_t>();
-  set.nsIndexByName = restoreNameIndex(in);
-  set.ssIndexByName = restoreNameIndex(in);
-  set.nsNames = in.texts();
-  set.ssNames = in.texts();
-  set.nsConcentrations = in.list<float>();
-  set.ssConcentrations = in.list<float>();
-  set.volume = in.value<float>();
-}
-
-void saveEnvironment(Writer& out, const Environment& vessel) {
-  out.beginSection("environment");
-  saveSubstrates(out, vessel.substrates);
-  out.list(vessel.ssRequests);
-  out.list(vessel.nsRequests);
-  out.value<std::uint64_t>(vessel.buffers.size());
-  for (const auto& [k, c] : vessel.buffers) {
-    out.value<std::int32_t>(k);
-    out.value(c);
-  }
-  out.value(vessel.flow);
-  out.list(vessel.inflowNS);
-  out.value(vessel.totalVolume);
-  out.value<std::uint8_t>(vessel.stillVesselReported);
-  out.endSection();
-}
-
-void restoreEnvironment(Reader& in, Environment& vessel) {
-  in.beginSection("environment");
-  restoreSubstrates(in, vessel.substrates);
-  vessel.ssRequests = in.list<float>();
-  vessel.nsRequests = in.list<float>();
-  vessel.buffers.clear();
-  const std::size_t count = in.length(8);
-  for (std::size_t i = 0; i < count; ++i) {
-    const int k = in.value<std::int32_t>();
-    vessel.buffers[k] = in.value<float>();
-  }
-  vessel.flow = in.value<float>();
-  vessel.inflowNS = in.list<float>();
-  vessel.totalVolume = in.value<float>();
-  vessel.stillVesselReported = in.value<std::uint8_t>() != 0;
-  in.endSection();
-}
-
-template <typename T>
-void saveTable(Writer& out, const std::vector<std::vector<T>>& table) {
-  out.value<std::uint64_t>(table.size());
-  for (const std::vector<T>& row : table) out.list(row);
-}
-
-template <typename T>
-std::vector<std::vector<T>> restoreTable(Reader& in) {
-  const std::size_t count = in.length(8);
-  std::vector<std::vector<T>> table;
-  for (std::size_t i = 0; i < count; ++i) table.push_back(in.list<T>());
-  return table;
-}
-
-void saveHistory(Writer& out, const MiraHistory& history) {
-  out.beginSection("history");
-  saveTable(out, history.popSizesLog);
-  saveTable(out, history.nsConcentrationsLog);
-  saveTable(out, history.ssConcentrationsLog);
-  out.texts(history.events);
-  saveTable(out, history.popSizeSeries);
-  out.value<std::uint8_t>(history.keepsOnlyLatest);
-  out.endSection();
-}
-
-void restoreHistory(Reader& in, MiraHistory& history) {
-  in.beginSection("history");
-  history.popSizesLog = restoreTable<double>(in);
-  history.nsConcentrationsLog = restoreTable<float>(in);
-  history.ssConcentrationsLog = restoreTable<float>(in);
-  history.events = in.texts();
-  history.popSizeSeries = restoreTable<double>(in);
-  history.keepsOnlyLatest = in.value<std::uint8_t>() != 0;
-  in.endSection();
-}
-
-void saveGenerator(Writer& out, const RandomGenerator& generator) {
-  out.beginSection("generator");
-  for (std::uint32_t word : generator.state().words) out.value(word);
-  out.value<std::int32_t>(generator.state().front);
-  out.value<std::int32_t>(generator.state().rear);
-  out.endSection();
-}
-
-void restoreGenerator(Reader& in, RandomGenerator& generator) {
-  in.beginSection("generator");
-  RandomGenerator::State state;
-  for (std::uint32_t& word : state.words) word = in.value<std::uint32_t>();
-  state.front = in.value<std::int32_t>();
-  state.rear = in.value<std::int32_t>();
-  if (!generator.restore(state)) throw CheckpointError("the random generator's state is invalid");
-  in.endSection();
-}
-
-template <typename T>
-void saveOptional(Writer& out, const std::optional<T>& value) {
-  out.value<std::uint8_t>(value.has_value());
-  out.value<T>(value.value_or(T{}));
-}
-
-template <typename T>
-std::optional<T> restoreOptional(Reader& in) {
-  const bool present = in.value<std::uint8_t>() != 0;
-  const T value = in.value<T>();
-  return present ? std::optional<T>(value) : std::nullopt;
-}
-
-void savePopulationRecord(Writer& out, const RunRecords::Population& p) {
-  out.value<std::int32_t>(p.number);
-  out.text(p.kind);
-  out.text(p.genes);
-  out.text(p.origin);
-  out.list(std::vector<std::int32_t>(p.parents.begin(), p.parents.end()));
-  out.value<std::int64_t>(p.created);
-  saveOptional<std::int64_t>(out, p.extinct);
-  out.value(p.finalSize);
-}
-
-RunRecords::Population restorePopulationRecord(Reader& in) {
-  RunRecords::Population p;
-  p.number = in.value<std::int32_t>();
-  p.kind = in.text();
-  p.genes = in.text();
-  p.origin = in.text();
-  const std::vector<std::int32_t> parents = in.list<std::int32_t>();
-  p.parents.assign(parents.begin(), parents.end());
-  p.created = static_cast<long>(in.value<std::int64_t>());
-  const std::optional<std::int64_t> extinct = restoreOptional<std::int64_t>(in);
-  if (extinct) p.extinct = static_cast<long>(*extinct);
-  p.finalSize = in.value<double>();
-  return p;
-}
-
-void saveEventRecord(Writer& out, const RunRecords::Event& e) {
-  out.value<std::int64_t>(e.iteration);
-  out.text(e.kind);
-  out.text(e.trigger);
-  saveOptional<std::int32_t>(out, e.population);
-  out.text(e.gene);
-  saveOptional(out, e.from);
-  saveOptional(out, e.to);
-  saveOptional(out, e.share);
-  saveOptional<std::int32_t>(out, e.newPopulation);
-  out.value<std::uint8_t>(e.applied);
-  out.text(e.reason);
-}
-
-RunRecords::Event restoreEventRecord(Reader& in) {
-  RunRecords::Event e;
-  e.iteration = static_cast<long>(in.value<std::int64_t>());
-  e.kind = in.text();
-  e.trigger = in.text();
-  e.population = restoreOptional<std::int32_t>(in);
-  e.gene = in.text();
-  e.from = restoreOptional<double>(in);
-  e.to = restoreOptional<double>(in);
-  e.share = restoreOptional<double>(in);
-  e.newPopulation = restoreOptional<std::int32_t>(in);
-  e.applied = in.value<std::uint8_t>() != 0;
-  e.reason = in.text();
-  return e;
-}
-
-// What populations.csv and events.csv are made of at the end of the run.
-void saveRecords(Writer& out, const RunRecords& records) {
-  out.beginSection("records");
-  out.value<std::uint64_t>(records.populations().size());
-  for (const RunRecords::Population& p : records.populations()) savePopulationRecord(out, p);
-  out.value<std::uint64_t>(records.events().size());
-  for (const RunRecords::Event& e : records.events()) saveEventRecord(out, e);
-  out.endSection();
-}
-
-void restoreRecords(Reader& in, RunRecords& records) {
-  in.beginSection("records");
-  std::vector<RunRecords::Population> populations(in.length(32));
-  for (RunRecords::Population& p : populations) p = restorePopulationRecord(in);
-  std::vector<RunRecords::Event> events(in.length(32));
-  for (RunRecords::Event& e : events) e = restoreEventRecord(in);
-  records.restore(std::move(populations), std::move(events));
-  in.endSection();
-}
-
-// The problem lines so far and the seed, so that the report of the whole run is complete.
-void saveReport(Writer& out, const RunReport& report) {
-  out.beginSection("report");
-  out.texts(report.problems);
-  out.texts(report.refusedPopulations);
-  out.value<std::uint8_t>(report.seeded);
-  out.value<std::uint32_t>(report.seed);
-  out.value<std::uint8_t>(report.seedFromScript);
-  out.endSection();
-}
-
-void restoreReport(Reader& in, RunReport& report) {
-  in.beginSection("report");
-  report.problems = in.texts();
-  report.refusedPopulations = in.texts();
-  report.seeded = in.value<std::uint8_t>() != 0;
-  report.seed = in.value<std::uint32_t>();
-  report.seedFromScript = in.value<std::uint8_t>() != 0;
-  in.endSection();
-}
-
-// A checkpoint whose checksum fits may still have been edited or written by a faulty program:
-// what the model indexes by a substrate number must have one entry per substrate.
+// What the model indexes by a substrate number must have one entry per substrate.
 void checkSubstrates(const SubstratesSet& set, int ns, int ss) {
   if (set.nsNumber != ns || set.ssNumber != ss) {
     throw CheckpointError("its substrate counts disagree with each other");
@@ -302,6 +53,25 @@ void checkSubstrates(const SubstratesSet& set, int ns, int ss) {
   }
 }
 
+void carrySubstrates(StateArchive& archive, SubstratesSet& set) {
+  archive.value(set.nsNumber);
+  archive.value(set.ssNumber);
+  carryNameIndex(archive, set.nsIndexByName);
+  carryNameIndex(archive, set.ssIndexByName);
+  archive.texts(set.nsNames);
+  archive.texts(set.ssNames);
+  archive.list(set.nsConcentrations);
+  archive.list(set.ssConcentrations);
+  archive.value(set.volume);
+  // The counts size the vessel's and the populations' lists: checked before anything is made.
+  if (archive.restoring()) {
+    if (set.nsNumber < 0 || set.ssNumber < 0) {
+      throw CheckpointError("its substrate counts are negative");
+    }
+    checkSubstrates(set, set.nsNumber, set.ssNumber);
+  }
+}
+
 void checkEnvironment(const Environment& vessel, int ns, int ss) {
   checkSubstrates(vessel.substrates, ns, ss);
   CheckpointFile::requireCount(vessel.nsRequests.size(), ns, "vessel's requests");
@@ -310,6 +80,100 @@ void checkEnvironment(const Environment& vessel, int ns, int ss) {
   for (const auto& entry : vessel.buffers) {
     CheckpointFile::requireSubstrate(entry.first, ns, "buffer");
   }
+}
+
+void carryEnvironment(StateArchive& archive, Environment& vessel, int ns, int ss) {
+  archive.section("environment", [&] {
+    carrySubstrates(archive, vessel.substrates);
+    archive.list(vessel.ssRequests);
+    archive.list(vessel.nsRequests);
+    archive.entries(vessel.buffers, 8, [&](int& k, float& c) {
+      archive.value(k);
+      archive.value(c);
+    });
+    archive.value(vessel.flow);
+    archive.list(vessel.inflowNS);
+    archive.value(vessel.totalVolume);
+    archive.flag(vessel.stillVesselReported);
+  });
+  if (archive.restoring()) checkEnvironment(vessel, ns, ss);
+}
+
+template <typename T>
+void carryTable(StateArchive& archive, std::vector<std::vector<T>>& table) {
+  archive.items(table, 8, [&](std::vector<T>& row) { archive.list(row); });
+}
+
+void carryHistory(StateArchive& archive, MiraHistory& history) {
+  archive.section("history", [&] {
+    carryTable(archive, history.popSizesLog);
+    carryTable(archive, history.nsConcentrationsLog);
+    carryTable(archive, history.ssConcentrationsLog);
+    archive.texts(history.events);
+    carryTable(archive, history.popSizeSeries);
+    archive.flag(history.keepsOnlyLatest);
+  });
+}
+
+void carryGenerator(StateArchive& archive, RandomGenerator& generator) {
+  archive.section("generator", [&] {
+    RandomGenerator::State state = generator.state();
+    for (std::uint32_t& word : state.words) archive.value(word);
+    archive.value(state.front);
+    archive.value(state.rear);
+    if (archive.restoring() && !generator.restore(state)) {
+      throw CheckpointError("the random generator's state is invalid");
+    }
+  });
+}
+
+void carryPopulationRecord(StateArchive& archive, RunRecords::Population& p) {
+  archive.value(p.number);
+  archive.text(p.kind);
+  archive.text(p.genes);
+  archive.text(p.origin);
+  archive.listAs<std::int32_t>(p.parents);
+  archive.valueAs<std::int64_t>(p.created);
+  archive.optionalAs<std::int64_t>(p.extinct);
+  archive.value(p.finalSize);
+}
+
+void carryEventRecord(StateArchive& archive, RunRecords::Event& e) {
+  archive.valueAs<std::int64_t>(e.iteration);
+  archive.text(e.kind);
+  archive.text(e.trigger);
+  archive.optionalAs<std::int32_t>(e.population);
+  archive.text(e.gene);
+  archive.optionalAs<double>(e.from);
+  archive.optionalAs<double>(e.to);
+  archive.optionalAs<double>(e.share);
+  archive.optionalAs<std::int32_t>(e.newPopulation);
+  archive.flag(e.applied);
+  archive.text(e.reason);
+}
+
+// What populations.csv and events.csv are made of at the end of the run.
+void carryRecords(StateArchive& archive, RunRecords& records) {
+  archive.section("records", [&] {
+    std::vector<RunRecords::Population> populations = records.populations();
+    std::vector<RunRecords::Event> events = records.events();
+    archive.items(populations, 32, [&](RunRecords::Population& p) {
+      carryPopulationRecord(archive, p);
+    });
+    archive.items(events, 32, [&](RunRecords::Event& e) { carryEventRecord(archive, e); });
+    if (archive.restoring()) records.restore(std::move(populations), std::move(events));
+  });
+}
+
+// The problem lines so far and the seed, so that the report of the whole run is complete.
+void carryReport(StateArchive& archive, RunReport& report) {
+  archive.section("report", [&] {
+    archive.texts(report.problems);
+    archive.texts(report.refusedPopulations);
+    archive.flag(report.seeded);
+    archive.value(report.seed);
+    archive.flag(report.seedFromScript);
+  });
 }
 
 // A command in progress is the ITERATE (kind 0) or S_ITERATE (kind 1) of its line, with no more
@@ -323,18 +187,22 @@ bool fitsItsCommand(const std::string& text, std::int32_t kind, std::int64_t rem
 }
 
 // The run counts on: a count near the top of its type would overflow as the run goes on.
-long restoreIteration(Reader& in) {
-  const std::int64_t iteration = in.value<std::int64_t>();
+void requireIterationInRange(long iteration) {
   if (iteration < 0 || iteration > std::numeric_limits<long>::max() / 2) {
     throw CheckpointError("its iteration " + std::to_string(iteration) + " is out of range");
   }
-  return static_cast<long>(iteration);
+}
+
+void requireListsFit(const std::vector<const std::vector<float>*>& lists, int count,
+                     const std::string& what) {
+  for (const std::vector<float>* list : lists) CheckpointFile::requireCount(list->size(), count, what);
 }
 
 }  // namespace
 
+
 std::string MiraProcessor::checkpointScriptPath(const std::string& bytes) {
-  Reader in(bytes);
+  CheckpointFile::Reader in(bytes);
   in.beginSection("script");
   return in.text();
 }
@@ -349,129 +217,103 @@ void MiraProcessor::iterationCompleted(long, long) {}
 
 void MiraProcessor::runInterrupted() {}
 
-void MiraProcessor::saveRunState(Writer& out, const ScriptPosition& position) const {
-  out.beginSection("script");
-  out.text(scriptPath);
-  out.value(scriptHash());
-  out.value(position.line);
-  out.value(position.command);
-  out.value(position.remaining);
-  out.value(position.problemsBefore);
-  out.endSection();
-  saveSettings(out);
-  out.beginSection("parameters");
-  for (float p : {mutProbability, hgtProbability, hgtNsProbability, hgtSsProbability,
-                  hgtSpProbability, geneLossProbability, geneLossNsProbability,
-                  geneLossSsProbability, geneLossSpProbability}) {
-    out.value(p);
-  }
-  out.value<std::int64_t>(iteration);
-  out.value<std::int32_t>(nsNumber);
-  out.value<std::int32_t>(ssNumber);
-  out.value(flow);
-  out.value(volume);
-  out.list(nsInflowConcentrations);
-  out.list(nsInitialConcentrations);
-  out.list(ssInitialConcentrations);
-  out.value(sSetTraits);
-  out.value<std::uint8_t>(populationBeforeSubstrates);
-  out.value(randomSeed);
-  out.value<std::uint8_t>(randomSeedGiven);
-  saveTable(out, nsPatternConcentrations);
-  saveTable(out, nsPatternDurations);
-  out.list(nsPatternStart);
-  out.list(nsPatternPeriod);
-  out.endSection();
-  saveGenerator(out, generator);
-  out.beginSection("substrates");
-  saveSubstrates(out, substrates);
-  out.endSection();
-  saveEnvironment(out, *environment);
-  PopulationState::save(out, populations);
-  saveHistory(out, history);
-  saveRecords(out, records);
-  saveReport(out, report);
+void MiraProcessor::carryScriptPosition(StateArchive& archive, ScriptPosition& position) {
+  archive.section("script", [&] {
+    std::string path = scriptPath;  // a restored run keeps the script it was handed
+    archive.text(path);
+    std::uint64_t hash = scriptHash();
+    archive.value(hash);
+    if (archive.restoring() && hash != scriptHash()) {
+      throw CheckpointError("it was taken of another script (or the script changed since)");
+    }
+    archive.value(position.line);
+    archive.value(position.command);
+    archive.value(position.remaining);
+    archive.value(position.problemsBefore);
+    if (archive.restoring()) checkScriptPosition(position);
+  });
 }
 
-void MiraProcessor::restoreRunState(Reader& in) {
-  resetRunState();
-  in.beginSection("script");
-  in.text();
-  if (in.value<std::uint64_t>() != scriptHash()) {
-    throw CheckpointError("it was taken of another script (or the script changed since)");
-  }
-  resumePosition.line = in.value<std::uint64_t>();
-  resumePosition.command = in.value<std::int32_t>();
-  resumePosition.remaining = in.value<std::int64_t>();
-  resumePosition.problemsBefore = in.value<std::uint64_t>();
-  if (resumePosition.line == 0 || resumePosition.line > scriptLines.size() ||
-      resumePosition.remaining < 0 ||
-      resumePosition.remaining > std::numeric_limits<int>::max() ||
-      resumePosition.command < -1 || resumePosition.command > 1 ||
-      (resumePosition.command >= 0 && resumePosition.line == scriptLines.size())) {
+void MiraProcessor::checkScriptPosition(const ScriptPosition& position) const {
+  if (position.line == 0 || position.line > scriptLines.size() || position.remaining < 0 ||
+      position.remaining > std::numeric_limits<int>::max() || position.command < -1 ||
+      position.command > 1 || (position.command >= 0 && position.line == scriptLines.size())) {
     throw CheckpointError("its script position lies outside the script");
   }
-  if (resumePosition.command >= 0 &&
-      !fitsItsCommand(scriptLines[static_cast<std::size_t>(resumePosition.line)],
-                      resumePosition.command, resumePosition.remaining)) {
+  if (position.command >= 0 &&
+      !fitsItsCommand(scriptLines[static_cast<std::size_t>(position.line)], position.command,
+                      position.remaining)) {
     throw CheckpointError("its command in progress is not the command of its script line");
   }
-  in.endSection();
-  restoreSettings(in);
-  in.beginSection("parameters");
-  for (float* p : {&mutProbability, &hgtProbability, &hgtNsProbability, &hgtSsProbability,
-                   &hgtSpProbability, &geneLossProbability, &geneLossNsProbability,
-                   &geneLossSsProbability, &geneLossSpProbability}) {
-    *p = in.value<float>();
-  }
-  iteration = restoreIteration(in);
-  nsNumber = in.value<std::int32_t>();
-  ssNumber = in.value<std::int32_t>();
-  flow = in.value<float>();
-  volume = in.value<float>();
-  nsInflowConcentrations = in.list<float>();
-  nsInitialConcentrations = in.list<float>();
-  ssInitialConcentrations = in.list<float>();
-  sSetTraits = in.value<unsigned int>();
-  populationBeforeSubstrates = in.value<std::uint8_t>() != 0;
-  randomSeed = in.value<unsigned int>();
-  randomSeedGiven = in.value<std::uint8_t>() != 0;
-  nsPatternConcentrations = restoreTable<float>(in);
-  nsPatternDurations = restoreTable<int>(in);
-  nsPatternStart = in.list<unsigned int>();
-  nsPatternPeriod = in.list<int>();
-  in.endSection();
-  restoreGenerator(in, generator);
-  in.beginSection("substrates");
-  restoreSubstrates(in, substrates);
-  in.endSection();
-  // The counts size the vessel's and the populations' lists: checked before anything is made.
-  if (nsNumber < 0 || ssNumber < 0) throw CheckpointError("its substrate counts are negative");
-  checkSubstrates(substrates, nsNumber, ssNumber);
-  environment = std::make_unique<Environment>(&populations, substrates, flow,
-                                              nsInflowConcentrations, volume);
-  restoreEnvironment(in, *environment);
-  checkEnvironment(*environment, nsNumber, ssNumber);
-  PopulationState::restore(in, populations, environment.get(), substrates);
-  restoreHistory(in, history);
-  restoreRecords(in, records);
-  restoreReport(in, report);
-  if (resumePosition.problemsBefore > report.problems.size()) {
-    throw CheckpointError("its count of problem lines does not match its records");
-  }
-  checkRestoredSizes();
 }
 
-void MiraProcessor::checkRestoredSizes() const {
-  for (const std::vector<float>* list : {&nsInflowConcentrations, &nsInitialConcentrations}) {
-    CheckpointFile::requireCount(list->size(), nsNumber, "inflow or initial concentrations");
-  }
-  CheckpointFile::requireCount(ssInitialConcentrations.size(), ssNumber, "initial concentrations");
+void MiraProcessor::carryParameters(StateArchive& archive) {
+  archive.section("parameters", [&] {
+    for (float* p : {&mutProbability, &hgtProbability, &hgtNsProbability, &hgtSsProbability,
+                     &hgtSpProbability, &geneLossProbability, &geneLossNsProbability,
+                     &geneLossSsProbability, &geneLossSpProbability}) {
+      archive.value(*p);
+    }
+    archive.valueAs<std::int64_t>(iteration);
+    if (archive.restoring()) requireIterationInRange(iteration);
+    archive.value(nsNumber);
+    archive.value(ssNumber);
+    archive.value(flow);
+    archive.value(volume);
+    archive.list(nsInflowConcentrations);
+    archive.list(nsInitialConcentrations);
+    archive.list(ssInitialConcentrations);
+    archive.value(sSetTraits);
+    archive.flag(populationBeforeSubstrates);
+    archive.value(randomSeed);
+    archive.flag(randomSeedGiven);
+    carryTable(archive, nsPatternConcentrations);
+    carryTable(archive, nsPatternDurations);
+    archive.list(nsPatternStart);
+    archive.list(nsPatternPeriod);
+  });
+  if (!archive.restoring()) return;
+  if (nsNumber < 0 || ssNumber < 0) throw CheckpointError("its substrate counts are negative");
+  requireListsFit({&nsInflowConcentrations, &nsInitialConcentrations}, nsNumber,
+                  "inflow or initial concentrations");
+  requireListsFit({&ssInitialConcentrations}, ssNumber, "initial concentrations");
   CheckpointFile::requireCount(nsPatternConcentrations.size(), nsNumber, "patterns");
   CheckpointFile::requireCount(nsPatternDurations.size(), nsNumber, "patterns");
   CheckpointFile::requireCount(nsPatternStart.size(), nsNumber, "patterns");
   CheckpointFile::requireCount(nsPatternPeriod.size(), nsNumber, "patterns");
-  PopulationState::check(populations, nsNumber, ssNumber);
+}
+
+// How the run was asked to run and what it already told: a continuation stops on a warning as
+// the run was asked to, and names an unknown key no more than once in the whole run.
+void MiraProcessor::carryConduct(StateArchive& archive) {
+  if (archive.restoring() && archive.version() < 2) return;
+  archive.section("conduct", [&] {
+    archive.flag(stopOnWarning);
+    keyAdvisor.carry(archive);
+  });
+}
+
+void MiraProcessor::carryRunState(StateArchive& archive, ScriptPosition& position) {
+  if (archive.restoring()) resetRunState();
+  carryScriptPosition(archive, position);
+  carrySettings(archive);
+  carryParameters(archive);
+  carryGenerator(archive, generator);
+  archive.section("substrates", [&] { carrySubstrates(archive, substrates); });
+  if (archive.restoring()) {
+    checkSubstrates(substrates, nsNumber, ssNumber);
+    environment = std::make_unique<Environment>(&populations, substrates, flow,
+                                                nsInflowConcentrations, volume);
+  }
+  carryEnvironment(archive, *environment, nsNumber, ssNumber);
+  PopulationState::carry(archive, populations, environment.get(), substrates);
+  carryHistory(archive, history);
+  carryRecords(archive, records);
+  carryReport(archive, report);
+  if (archive.restoring() && position.problemsBefore > report.problems.size()) {
+    throw CheckpointError("its count of problem lines does not match its records");
+  }
+  carryConduct(archive);
 }
 
 // The rest of the command in progress runs as one command, so that what a command does at its

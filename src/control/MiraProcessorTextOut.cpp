@@ -160,10 +160,7 @@ void MiraProcessorTextOut::writeLastIteration() {
   std::ofstream sizes(pathOf("popSize.txt"), std::ios::app);
   sizes << last.sizes << '\n';
   sizes.flush();
-  std::vector<std::string>& unwritable = report.unwritableFiles;
-  if (!sizes && std::find(unwritable.begin(), unwritable.end(), "popSize.txt") == unwritable.end()) {
-    unwritable.push_back("popSize.txt");
-  }
+  if (!sizes) noteUnwritable("popSize.txt");
   recordSubstrates(last.substrates);
   for (std::size_t k = spectra.size(); k < last.spectra.size(); ++k) {
     spectra.add("Population " + std::to_string(k) + " added at iteration " +

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,19 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
   // content of its checkpoint.mcp there): the growing result files are cut back to their lengths at
   // the checkpoint and continued, the others written at the end, so that the files are those of
   // a run that was never stopped (log.txt says where it stopped and went on). The output options
-  // are the checkpoint's. A checkpoint that is cut short, corrupt, of another format version or
-  // of another script, or files shorter than at the checkpoint, throw CheckpointError before
-  // any file is touched.
-  void resumeFileScript(const std::string& scriptPath, const std::string& bytes);
+  // are the checkpoint's, and so are strict mode and the checkpoint interval unless `overrides`
+  // gives them. A checkpoint that is cut short, corrupt, of another format version or of another
+  // script, or files shorter than at the checkpoint, throw CheckpointError before any file is
+  // touched.
+  struct Continuation {
+    std::optional<bool> strict;
+    std::optional<long> checkpointEvery;
+  };
+  void resumeFileScript(const std::string& scriptPath, const std::string& bytes,
+                        const Continuation& overrides = {});
+  // What the run goes on with after resumeFileScript: the checkpoint's or the overrides'.
+  bool strictMode() const { return stopOnWarning; }
+  const CheckpointOptions& checkpointOptions() const { return checkpoints; }
   void setCheckpointOptions(const CheckpointOptions& options) { checkpoints = options; }
   // Why the run stopped at a limit ("" when it did not): for the caller's message.
   const std::string& stopReason() const { return stoppedBy; }
@@ -81,8 +91,7 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
   std::size_t spectraFileCount() const { return spectra.size(); }
 
  protected:
-  void saveRunState(CheckpointFile::Writer& out, const ScriptPosition& position) const override;
-  void restoreRunState(CheckpointFile::Reader& in) override;
+  void carryRunState(StateArchive& archive, ScriptPosition& position) override;
   void iterationCompleted(long done, long asked) override;
   void runInterrupted() override;
 
@@ -104,10 +113,12 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
   void beginCommand(std::int32_t kind, long asked);
   ScriptPosition position() const;
   void writeCheckpoint();
+  bool growingFilesOnDisk() const;
   std::vector<FileLength> growingFileLengths();
   void stopAtLimit();
   bool limitReached() const;
   void checkGrowingFileNames() const;
+  void checkTextOutput() const;
   void cutGrowingFiles();
 
   // The records of an iteration left out by OutputOptions::every, kept in case it stays the

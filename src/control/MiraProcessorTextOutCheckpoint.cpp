@@ -6,6 +6,7 @@
 #include "control/AtomicFile.h"
 #include "control/MiraProcessorTextOut.h"
 #include "control/RunLog.h"
+#include "control/StateArchive.h"
 
 // Checkpoints of a text-output run, and the resumption of a run from one.
 
@@ -21,8 +22,11 @@ MiraProcessor::ScriptPosition MiraProcessorTextOut::position() const {
   return ScriptPosition{scriptLineInProgress() + 1ull, -1, 0, report.problems.size()};
 }
 
+// A run that ended by itself at this iteration (stop when extinct) has nothing left to go on
+// with: no stop at a limit and no checkpoint.
 void MiraProcessorTextOut::iterationCompleted(long done, long) {
   command.done = done;
+  if (runStopped) return;
   if (limitReached()) return stopAtLimit();
   if (checkpoints.every > 0 && iteration % checkpoints.every == 0) writeCheckpoint();
 }
@@ -66,59 +70,71 @@ std::vector<MiraProcessorTextOut::FileLength> MiraProcessorTextOut::growingFileL
   return lengths;
 }
 
+// A checkpoint promises that the growing files hold at least the lengths it names, after a
+// power loss too: they reach the disk before it does. Should one not, the previous checkpoint
+// stays, which the longer files still fit.
 void MiraProcessorTextOut::writeCheckpoint() {
   fileLengths = growingFileLengths();
+  if (!growingFilesOnDisk()) {
+    noteUnwritable(kCheckpointFile);
+    return;
+  }
   CheckpointFile::Writer out;
-  saveRunState(out, position());
+  StateArchive archive(out);
+  ScriptPosition at = position();
+  carryRunState(archive, at);
   AtomicFile file(pathOf(kCheckpointFile), true);
   file.stream() << out.bytes();
   commit(file, kCheckpointFile);
 }
 
-void MiraProcessorTextOut::saveRunState(CheckpointFile::Writer& out,
-                                        const ScriptPosition& at) const {
-  MiraProcessor::saveRunState(out, at);
-  out.beginSection("text output");
-  out.value<std::int64_t>(output.every);
-  out.value<std::uint8_t>(output.spectra);
-  out.value<std::uint8_t>(output.stopWhenExtinct);
-  out.value<std::uint8_t>(output.boundedMemory);
-  out.list(std::vector<std::int64_t>(appearedAt.begin(), appearedAt.end()));
-  out.value<std::uint8_t>(last.pending);
-  out.text(last.sizes);
-  out.text(last.substrates);
-  out.texts(last.spectra);
-  out.value<std::uint8_t>(unrecordedIteration);
-  out.value<std::uint64_t>(fileLengths.size());
+bool MiraProcessorTextOut::growingFilesOnDisk() const {
   for (const FileLength& file : fileLengths) {
-    out.text(file.name);
-    out.value(file.length);
+    if (!AtomicFile::flushToDisk(pathOf(file.name))) return false;
   }
-  out.endSection();
+  AtomicFile::flushFolderOf(pathOf(kCheckpointFile));  // the names of new spectra files
+  return true;
 }
 
-void MiraProcessorTextOut::restoreRunState(CheckpointFile::Reader& in) {
-  MiraProcessor::restoreRunState(in);
-  in.beginSection("text output");
-  output.every = std::max<long>(1, static_cast<long>(in.value<std::int64_t>()));
-  output.spectra = in.value<std::uint8_t>() != 0;
-  output.stopWhenExtinct = in.value<std::uint8_t>() != 0;
-  output.boundedMemory = in.value<std::uint8_t>() != 0;
-  const std::vector<std::int64_t> appeared = in.list<std::int64_t>();
-  appearedAt.assign(appeared.begin(), appeared.end());
-  last.pending = in.value<std::uint8_t>() != 0;
-  last.sizes = in.text();
-  last.substrates = in.text();
-  last.spectra = in.texts();
-  unrecordedIteration = in.value<std::uint8_t>() != 0;
-  fileLengths.clear();
-  const std::size_t count = in.length(16);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string name = in.text();
-    fileLengths.push_back({std::move(name), in.value<std::uint64_t>()});
-  }
-  in.endSection();
+void MiraProcessorTextOut::carryRunState(StateArchive& archive, ScriptPosition& at) {
+  MiraProcessor::carryRunState(archive, at);
+  archive.section("text output", [&] {
+    archive.valueAs<std::int64_t>(output.every);
+    archive.flag(output.spectra);
+    archive.flag(output.stopWhenExtinct);
+    archive.flag(output.boundedMemory);
+    archive.listAs<std::int64_t>(appearedAt);
+    archive.flag(last.pending);
+    archive.text(last.sizes);
+    archive.text(last.substrates);
+    archive.texts(last.spectra);
+    archive.flag(unrecordedIteration);
+    archive.items(fileLengths, 16, [&](FileLength& file) {
+      archive.text(file.name);
+      archive.value(file.length);
+    });
+    if (archive.version() >= 2) archive.valueAs<std::int64_t>(checkpoints.every);
+  });
+  if (archive.restoring()) checkTextOutput();
+}
+
+// What the records of the next iterations index by population, and the files they continue.
+void MiraProcessorTextOut::checkTextOutput() const {
+  if (output.every < 1) throw CheckpointError("its recording interval is below 1");
+  if (checkpoints.every < 0) throw CheckpointError("its checkpoint interval is negative");
+  const std::size_t count = populations.size();
+  CheckpointFile::requireCount(appearedAt.size(), static_cast<long>(count),
+                               "list of the iterations populations appeared at");
   checkGrowingFileNames();
+  const std::size_t spectraFiles = fileLengths.size() - (output.boundedMemory ? 2 : 1);
+  // Populations made after the latest recording have no spectra file, and none after the
+  // iteration a command left out of the files, yet.
+  if (last.spectra.size() > count || spectraFiles > count) {
+    throw CheckpointError("it keeps spectra of more populations than the community has");
+  }
+  if (!output.spectra && (spectraFiles > 0 || !last.spectra.empty())) {
+    throw CheckpointError("it keeps spectra of a run that writes none");
+  }
 }
 
 // Only the run's own growing files are ever cut: popSize.txt, dump.substr.txt when it grows,
@@ -156,14 +172,18 @@ void MiraProcessorTextOut::cutGrowingFiles() {
 }
 
 void MiraProcessorTextOut::resumeFileScript(const std::string& scriptPath,
-                                            const std::string& bytes) {
+                                            const std::string& bytes,
+                                            const Continuation& overrides) {
   readScriptFile(scriptPath);
   CheckpointFile::Reader in(bytes);
+  StateArchive archive(in);
   try {
-    restoreRunState(in);
+    carryRunState(archive, resumePosition);
   } catch (const std::logic_error& inconsistent) {
     throw CheckpointError(std::string("its content is inconsistent: ") + inconsistent.what());
   }
+  if (overrides.strict) setStopOnWarning(*overrides.strict);
+  if (overrides.checkpointEvery) checkpoints.every = *overrides.checkpointEvery;
   const std::size_t spectraCount = fileLengths.size() - (output.boundedMemory ? 2 : 1);
   cutGrowingFiles();
   spectra.continueFiles(output.spectra ? spectraCount : 0);

@@ -1,15 +1,33 @@
 #include "control/RunManifest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
 #include "control/AtomicFile.h"
+#include "control/MiraProcessorTextOut.h"
+#include "control/Settings.h"
 #include "control/Sha256.h"
 
 namespace {
+
+// Every result file but the spectra files, in the order of the guide's table.
+const char* const kResultFiles[] = {"popSize.txt", "log.txt",         "popCodes.txt",
+                                    "events.txt",  "dump.substr.txt", "dump.txt",
+                                    "populations.csv", "events.csv"};
+// Written only once a script's DECLARE line is found: the run then redirects its streams.
+const char* const kDeclaredRunFiles[] = {"popSize.txt", "log.txt", "popCodes.txt"};
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 std::string flag(bool value) { return value ? "true" : "false"; }
 
@@ -60,19 +78,6 @@ void appendEscaped(std::string& out, unsigned char c) {
   }
 }
 
-const char* statusOf(RunReport::Outcome outcome) {
-  switch (outcome) {
-    case RunReport::Outcome::kCompleted: return "completed";
-    case RunReport::Outcome::kInterrupted: return "interrupted";
-    case RunReport::Outcome::kFailed: return "failed";
-    case RunReport::Outcome::kStoppedOnWarning: return "stopped_on_warning";
-    case RunReport::Outcome::kNoDeclare:
-    case RunReport::Outcome::kNoEndDeclare: return "no_declaration";
-    case RunReport::Outcome::kNotRun: break;
-  }
-  return "running";
-}
-
 }  // namespace
 
 RunManifest::RunManifest(std::string scriptPath, Options options)
@@ -95,6 +100,42 @@ void RunManifest::finish(const RunReport& report, long iterations,
   files_ = std::move(files);
   ended_ = utcNow();
   finished_ = true;
+}
+
+void RunManifest::finish(const MiraProcessorTextOut& run) {
+  setOptions(optionsOf(run));
+  finish(run.getReport(), run.getIteration(), filesWritten(run));
+}
+
+RunManifest::Options RunManifest::optionsOf(const MiraProcessorTextOut& run) {
+  Options options;
+  options.every = run.outputOptions().every;
+  options.threads = numberOfCores;
+  options.noSpectra = !run.outputOptions().spectra;
+  options.stopWhenExtinct = run.outputOptions().stopWhenExtinct;
+  options.strict = run.strictMode();
+  options.checkpointEvery = run.checkpointOptions().every;
+  return options;
+}
+
+std::vector<std::string> RunManifest::filesWritten(const MiraProcessorTextOut& run) {
+  const RunReport& report = run.getReport();
+  std::vector<std::string> files;
+  for (const char* file : kResultFiles) {
+    const bool declaredRunOnly = std::find(std::begin(kDeclaredRunFiles),
+                                           std::end(kDeclaredRunFiles),
+                                           std::string(file)) != std::end(kDeclaredRunFiles);
+    if (declaredRunOnly && report.outcome == RunReport::Outcome::kNoDeclare) continue;
+    files.push_back(file);
+  }
+  for (std::size_t k = 0; k < run.spectraFileCount(); ++k) {
+    files.push_back(SpectraFiles::nameOf(k));
+  }
+  std::vector<std::string> written;
+  for (const std::string& file : files) {
+    if (!contains(report.unwritableFiles, file)) written.push_back(file);
+  }
+  return written;
 }
 
 std::string RunManifest::json() const {
@@ -148,7 +189,7 @@ std::string RunManifest::seedJson() const {
 
 std::string RunManifest::outcomeJson() const {
   const RunReport::Outcome outcome = finished_ ? report_.outcome : RunReport::Outcome::kNotRun;
-  std::string text = std::string("{\"status\": \"") + statusOf(outcome) + "\"";
+  std::string text = std::string("{\"status\": \"") + RunReport::statusText(outcome) + "\"";
   const bool interrupted = outcome == RunReport::Outcome::kInterrupted;
   text += ", \"iteration\": " + std::to_string(interrupted ? report_.interruptedAt : iterations_);
   if (outcome == RunReport::Outcome::kFailed) {
@@ -175,6 +216,19 @@ std::string RunManifest::recordedJson() const {
   }
   return "{\"every\": " + std::to_string(options_.every) + ", \"first\": 0, \"last\": " +
          (finished_ ? std::to_string(iterations_) : "null") + "}";
+}
+
+std::optional<std::string> RunManifest::statusIn(const std::string& path) {
+  std::ifstream in(path);
+  boost::property_tree::ptree tree;
+  try {
+    boost::property_tree::read_json(in, tree);
+  } catch (const boost::property_tree::json_parser_error&) {
+    return std::nullopt;
+  }
+  const boost::optional<std::string> status = tree.get_optional<std::string>("outcome.status");
+  if (!status) return std::nullopt;
+  return *status;
 }
 
 bool RunManifest::write(const std::string& path) const {

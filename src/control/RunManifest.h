@@ -1,10 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "MicrocosmExport.h"
 #include "control/RunReport.h"
+
+class MiraProcessorTextOut;
 
 // run.json: what a result folder is the result of. The runner writes it when the run starts
 // (status "running") and again when it ends: program and version, the script's path and
@@ -32,10 +35,23 @@ class MICROCOSM_EXPORT RunManifest {
   // Takes the outcome, seed and warnings from the report, `iterations` from the processor,
   // the files the run wrote, and the end time.
   void finish(const RunReport& report, long iterations, std::vector<std::string> files);
+  // The same from `run` once it has ended, its options (optionsOf) included: a resumed run
+  // records with the options it went on with.
+  void finish(const MiraProcessorTextOut& run);
+
+  // The options of `run` as run.json gives them: its output options, strict mode and checkpoint
+  // interval, and the process's thread count.
+  static Options optionsOf(const MiraProcessorTextOut& run);
+  // The result files `run` wrote, run.json apart, in the order of the guide's table.
+  static std::vector<std::string> filesWritten(const MiraProcessorTextOut& run);
 
   std::string json() const;
   // Writes json() to `path` whole or not at all; false when it could not be written.
   bool write(const std::string& path) const;
+
+  // The outcome's status in the run.json file `path` ("running", "completed", ...); no value
+  // when the file is missing or unreadable.
+  static std::optional<std::string> statusIn(const std::string& path);
 
   // `text` as a JSON string: quotes, backslashes and control characters escaped, UTF-8 kept,
   // bytes that are not UTF-8 replaced by U+FFFD.

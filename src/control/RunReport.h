@@ -29,6 +29,22 @@ struct RunReport {
     kStoppedOnWarning,  // a strict run stopped after script line `failedLine`, which warned
   };
 
+  // The one text form of an outcome, used by run.json, the sweep's records and Python:
+  // "running" (not ended yet), "completed", "interrupted", "failed", "stopped_on_warning" or
+  // "no_declaration".
+  static const char* statusText(Outcome outcome) {
+    switch (outcome) {
+      case Outcome::kCompleted: return "completed";
+      case Outcome::kInterrupted: return "interrupted";
+      case Outcome::kFailed: return "failed";
+      case Outcome::kStoppedOnWarning: return "stopped_on_warning";
+      case Outcome::kNoDeclare:
+      case Outcome::kNoEndDeclare: return "no_declaration";
+      case Outcome::kNotRun: break;
+    }
+    return "running";
+  }
+
   Outcome outcome = Outcome::kNotRun;
   // The script line (as an editor numbers it) the run failed or stopped at.
   unsigned int failedLine = 0;

@@ -8,6 +8,7 @@
 
 #include "control/RunLog.h"
 #include "control/Settings.h"
+#include "control/StateArchive.h"
 #include "populations/PolymorphPopulation.h"
 #include "strategies/trophic/IncreasersCollection.h"
 
@@ -158,6 +159,10 @@ void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* repr
   const double newSize = runGenotypeLoop(*reproduced);
   reproduced->size = newSize;
   if (newSize >= Settings::POPULATION_MIN_SIZE) storeShares(*reproduced, newSize);
+}
+
+void PolymorphPopulationProcessor::carry(StateArchive& archive) {
+  archive.flag(missingIncreaserReported);
 }
 
 // Once per population: the step repeats every iteration and the log would fill with the line.

@@ -12,6 +12,7 @@
 #include "strategies/trophic/Increaser.h"
 
 class PolymorphPopulation;
+class StateArchive;
 
 // One reproduction step of one population: its cells are split into genotypes, one per
 // combination of alleles of its N and S genes, the trophic strategy gives the size of each
@@ -32,6 +33,8 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
   void processReproduction(PolymorphPopulation* population, double dt);
   // The same, with the step's problem lines written to `messages` instead of RunLog.
   void processReproduction(PolymorphPopulation* population, double dt, std::ostream& messages);
+  // What a continued run must know of this processor: whether it said it has no increaser.
+  void carry(StateArchive& archive);
 
   std::string increaserName;
   std::unique_ptr<Increaser> increaser;

@@ -4,85 +4,68 @@
 #include <utility>
 
 #include "control/PopulationDeclaration.h"
+#include "control/StateArchive.h"
 #include "environment/Environment.h"
 #include "populations/InfectedPolymorphPopulation.h"
 #include "populations/PhagePolymorphPopulation.h"
+#include "populations/PolymorphPopulationProcessor.h"
 #include "populations/PopulationSet.h"
+#include "strategies/synthesis/SynthesisStrategies.h"
+#include "strategies/trophic/IncreasersCollection.h"
 
 namespace {
 
-using Writer = CheckpointFile::Writer;
-using Reader = CheckpointFile::Reader;
 using Genes = std::vector<GeneticSpectrumVector>;
 
 enum Kind : std::int32_t { kCells = 0, kInfected = 1, kPhage = 2 };
 
-void saveGenes(Writer& out, const Genes& genes) {
-  out.value<std::uint64_t>(genes.size());
-  for (const GeneticSpectrumVector& gene : genes) {
-    out.text(gene.geneName);
-    out.value<std::int32_t>(gene.geneType);
-    out.value(gene.minAlleleValue);
-    out.value(gene.maxAlleleValue);
-    out.value(gene.discretisationParam);
-    out.value<std::int32_t>(gene.subNum);
-    out.value<std::int32_t>(gene.allelesNumber);
-    out.list(gene.alleleValues);
-    out.list(gene.alleleConcentrations);
+void carryGeneType(StateArchive& archive, GeneType& type) {
+  auto stored = static_cast<std::int32_t>(type);
+  archive.value(stored);
+  if (!archive.restoring()) return;
+  if (stored != GENE_N && stored != GENE_S && stored != GENE_P && stored != GENE_I &&
+      stored != GENE_V) {
+    throw CheckpointError("a gene of unknown type " + std::to_string(stored));
   }
+  type = static_cast<GeneType>(stored);
 }
 
-Genes restoreGenes(Reader& in) {
-  const std::size_t count = in.length(8);
-  Genes genes;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string name = in.text();
-    const auto type = static_cast<GeneType>(in.value<std::int32_t>());
-    const float min = in.value<float>();
-    const float max = in.value<float>();
-    GeneticSpectrumVector gene(0, {}, {}, type, name, min, max);
-    gene.geneName = name;  // the constructor derives the name from `name` and the type
-    gene.discretisationParam = in.value<float>();
-    gene.subNum = in.value<std::int32_t>();
-    gene.allelesNumber = in.value<std::int32_t>();
-    gene.alleleValues = in.list<float>();
-    gene.alleleConcentrations = in.list<float>();
-    genes.push_back(std::move(gene));
+void carryGene(StateArchive& archive, GeneticSpectrumVector& gene) {
+  archive.text(gene.geneName);
+  carryGeneType(archive, gene.geneType);
+  archive.value(gene.minAlleleValue);
+  archive.value(gene.maxAlleleValue);
+  archive.value(gene.discretisationParam);
+  archive.value(gene.subNum);
+  archive.value(gene.allelesNumber);
+  archive.list(gene.alleleValues);
+  archive.list(gene.alleleConcentrations);
+}
+
+void carryGenes(StateArchive& archive, Genes& genes) {
+  std::size_t count = genes.size();
+  archive.count(count, 8);
+  if (archive.restoring()) {
+    genes.clear();
+    for (std::size_t i = 0; i < count; ++i) genes.emplace_back(0, std::vector<float>{},
+                                                               std::vector<float>{}, GENE_N, "");
   }
-  return genes;
+  for (GeneticSpectrumVector& gene : genes) carryGene(archive, gene);
 }
 
-void saveCode(Writer& out, const PopulationGenomeID& code) {
-  for (int field : {code.ts, code.ss, code.n, code.d, code.i, code.v}) out.value<std::int32_t>(field);
-  out.list(std::vector<std::int32_t>(code.c.begin(), code.c.end()));
-  out.text(code.label);
-}
-
-PopulationGenomeID restoreCode(Reader& in) {
-  PopulationGenomeID code;
+void carryCode(StateArchive& archive, PopulationGenomeID& code) {
   for (int* field : {&code.ts, &code.ss, &code.n, &code.d, &code.i, &code.v}) {
-    *field = in.value<std::int32_t>();
+    archive.value(*field);
   }
-  const std::vector<std::int32_t> c = in.list<std::int32_t>();
-  code.c.assign(c.begin(), c.end());
-  code.label = in.text();
-  return code;
+  archive.listAs<std::int32_t>(code.c);
+  archive.text(code.label);
 }
 
-void saveGenome(Writer& out, const PopulationGenome& genome) {
-  for (const Genes* genes : {&genome.genesN, &genome.genesS, &genome.genesP, &genome.genesI}) {
-    saveGenes(out, *genes);
-  }
-  saveCode(out, genome.genomeID);
-}
-
-PopulationGenome restoreGenome(Reader& in) {
-  PopulationGenome genome(0, 0, {}, {}, {}, {});
+void carryGenome(StateArchive& archive, PopulationGenome& genome) {
   for (Genes* genes : {&genome.genesN, &genome.genesS, &genome.genesP, &genome.genesI}) {
-    *genes = restoreGenes(in);
+    carryGenes(archive, *genes);
   }
-  genome.genomeID = restoreCode(in);
-  return genome;
+  carryCode(archive, genome.genomeID);
 }
 
 Kind kindOf(const PolymorphPopulation* population) {
@@ -91,174 +74,170 @@ Kind kindOf(const PolymorphPopulation* population) {
   return kCells;
 }
 
-// What the constructors take; the rest of the state is given afterwards.
-void saveMaking(Writer& out, const PolymorphPopulation& p) {
-  out.value<std::int32_t>(kindOf(&p));
-  saveGenome(out, p.genome);
-  out.value(p.size);
-  out.value(p.deathRate);
-  out.text(p.increaserName);
-  out.text(p.synthesisStrategyName);
-  out.value(p.meanCellProductivity);
-  out.value(p.nsCapacityPerCell);
-  out.value(p.ssCapacityPerCell);
+// What the constructors take; the rest of the state is carried once the population exists.
+struct Making {
+  std::int32_t kind = kCells;
+  PopulationGenome genome{0, 0, {}, {}, {}, {}};
+  double size = 0;
+  float deathRate = 0;
+  std::string increaser;
+  std::string synthesis;
+  double cprod = 0;
+  double cconsNsp = 0;
+  double cconsSp = 0;
+};
+
+Making makingOf(const PolymorphPopulation& p) {
+  return Making{kindOf(&p),  p.genome,   p.size, p.deathRate, p.increaserName,
+                p.synthesisStrategyName, p.meanCellProductivity, p.nsCapacityPerCell,
+                p.ssCapacityPerCell};
 }
 
-void saveDynamics(Writer& out, const PolymorphPopulation& p) {
-  out.value<std::int32_t>(p.popNumber);
-  out.value(p.relativeGrowth);
-  out.value<std::int32_t>(p.geneCount);
-  out.value(p.flow);
-  out.list(std::vector<std::int32_t>(p.sGeneSubstrates.begin(), p.sGeneSubstrates.end()));
-  out.list(std::vector<std::int32_t>(p.nGeneSubstrates.begin(), p.nGeneSubstrates.end()));
-  out.list(p.capturedNS);
-  out.list(p.capturedSS);
-  out.list(p.synthesized);
-  out.list(p.nsRequests);
-  out.list(p.ssRequests);
-  out.value<std::uint8_t>(p.secreted);
-  out.value<std::uint8_t>(p.reproduced);
-  if (const auto* infected = dynamic_cast<const InfectedPolymorphPopulation*>(&p)) {
-    saveGenes(out, infected->phageGenes);
-    out.value(infected->phageLoad);
-    out.value(infected->virulence);
-  } else if (const auto* phage = dynamic_cast<const PhagePolymorphPopulation*>(&p)) {
-    saveGenes(out, phage->phageGenes);
+void carryMaking(StateArchive& archive, Making& making) {
+  archive.value(making.kind);
+  carryGenome(archive, making.genome);
+  archive.value(making.size);
+  archive.value(making.deathRate);
+  archive.text(making.increaser);
+  archive.text(making.synthesis);
+  archive.value(making.cprod);
+  archive.value(making.cconsNsp);
+  archive.value(making.cconsSp);
+}
+
+// A strategy the run resolved (its genome code holds its registry number) must be loaded now:
+// the run would otherwise go on with the default strategy and other numbers.
+void requireStrategies(const Making& making, std::size_t k) {
+  const std::string which = "population " + std::to_string(k + 1) + "'s ";
+  if (!making.increaser.empty() && making.genome.genomeID.ts >= 0 &&
+      IncreasersCollection::increasersMap.count(making.increaser) == 0) {
+    throw CheckpointError(which + "increaser " + making.increaser +
+                          " is not loaded (is its plug-in missing from plugin/trophic?)");
+  }
+  if (!making.synthesis.empty() && making.genome.genomeID.ss >= 0 &&
+      SynthesisStrategies::strategiesMap.count(making.synthesis) == 0) {
+    throw CheckpointError(which + "synthesis strategy " + making.synthesis +
+                          " is not loaded (is its plug-in missing from plugin/synthesis?)");
   }
 }
 
-std::unique_ptr<PolymorphPopulation> make(Reader& in, Environment* environment,
+std::unique_ptr<PolymorphPopulation> make(const Making& m, Environment* environment,
                                           const SubstratesSet& substrates) {
-  const auto kind = in.value<std::int32_t>();
-  if (kind != kCells && kind != kInfected && kind != kPhage) {
-    throw CheckpointError("a population of unknown kind " + std::to_string(kind));
-  }
-  const PopulationGenome genome = restoreGenome(in);
-  const double size = in.value<double>();
-  const float deathRate = in.value<float>();
-  const std::string increaser = in.text();
-  const std::string synthesis = in.text();
-  const double cprod = in.value<double>();
-  const double cconsNsp = in.value<double>();
-  const double cconsSp = in.value<double>();
   std::unique_ptr<PolymorphPopulation> population;
-  if (kind == kInfected) {
+  if (m.kind == kInfected) {
     population = std::make_unique<InfectedPolymorphPopulation>(
-        Genes{}, environment, substrates, size, genome, deathRate, increaser, 0.0f, 0.0f, 0.0f,
-        0.0f, 0.0, 0.0f);
-  } else if (kind == kPhage) {
+        Genes{}, environment, substrates, m.size, m.genome, m.deathRate, m.increaser, 0.0f, 0.0f,
+        0.0f, 0.0f, 0.0, 0.0f);
+  } else if (m.kind == kPhage) {
     population = std::make_unique<PhagePolymorphPopulation>(
-        Genes{}, environment, substrates, size, genome, deathRate, increaser, 0.0f, 0.0f, 0.0f);
+        Genes{}, environment, substrates, m.size, m.genome, m.deathRate, m.increaser, 0.0f, 0.0f,
+        0.0f);
+  } else if (m.kind == kCells) {
+    population = std::make_unique<PolymorphPopulation>(environment, substrates, m.size, m.genome,
+                                                       m.deathRate, m.increaser, 0.0f, 0.0f, 0.0f);
   } else {
-    population = std::make_unique<PolymorphPopulation>(environment, substrates, size, genome,
-                                                       deathRate, increaser, 0.0f, 0.0f, 0.0f);
+    throw CheckpointError("a population of unknown kind " + std::to_string(m.kind));
   }
-  if (!synthesis.empty()) population->setSynthesisStrategy(synthesis);
-  population->genome.genomeID = genome.genomeID;
-  population->meanCellProductivity = cprod;
-  population->nsCapacityPerCell = cconsNsp;
-  population->ssCapacityPerCell = cconsSp;
+  if (!m.synthesis.empty()) population->setSynthesisStrategy(m.synthesis);
+  population->genome.genomeID = m.genome.genomeID;
+  population->meanCellProductivity = m.cprod;
+  population->nsCapacityPerCell = m.cconsNsp;
+  population->ssCapacityPerCell = m.cconsSp;
   return population;
 }
 
-template <typename To>
-std::vector<int> ints(const std::vector<To>& values) {
-  return std::vector<int>(values.begin(), values.end());
-}
-
-void restoreDynamics(Reader& in, PolymorphPopulation& p) {
-  p.popNumber = in.value<std::int32_t>();
-  p.relativeGrowth = in.value<float>();
-  p.geneCount = in.value<std::int32_t>();
-  p.flow = in.value<float>();
-  p.sGeneSubstrates = ints(in.list<std::int32_t>());
-  p.nGeneSubstrates = ints(in.list<std::int32_t>());
-  p.capturedNS = in.list<double>();
-  p.capturedSS = in.list<double>();
-  p.synthesized = in.list<double>();
-  p.nsRequests = in.list<float>();
-  p.ssRequests = in.list<float>();
-  p.secreted = in.value<std::uint8_t>() != 0;
-  p.reproduced = in.value<std::uint8_t>() != 0;
+void carryDynamics(StateArchive& archive, PolymorphPopulation& p) {
+  archive.value(p.popNumber);
+  archive.value(p.relativeGrowth);
+  archive.value(p.geneCount);
+  archive.value(p.flow);
+  archive.listAs<std::int32_t>(p.sGeneSubstrates);
+  archive.listAs<std::int32_t>(p.nGeneSubstrates);
+  archive.list(p.capturedNS);
+  archive.list(p.capturedSS);
+  archive.list(p.synthesized);
+  archive.list(p.nsRequests);
+  archive.list(p.ssRequests);
+  archive.flag(p.secreted);
+  archive.flag(p.reproduced);
   if (auto* infected = dynamic_cast<InfectedPolymorphPopulation*>(&p)) {
-    infected->phageGenes = restoreGenes(in);
-    infected->phageLoad = in.value<double>();
-    infected->virulence = in.value<float>();
+    carryGenes(archive, infected->phageGenes);
+    archive.value(infected->phageLoad);
+    archive.value(infected->virulence);
   } else if (auto* phage = dynamic_cast<PhagePolymorphPopulation*>(&p)) {
-    phage->phageGenes = restoreGenes(in);
+    carryGenes(archive, phage->phageGenes);
   }
+  if (archive.version() >= 2 && p.processor) p.processor->carry(archive);
 }
 
-void saveIndex(Writer& out, const std::map<PopulationGenomeID, int>& index) {
-  out.value<std::uint64_t>(index.size());
-  for (const auto& [code, position] : index) {
-    saveCode(out, code);
-    out.value<std::int32_t>(position);
-  }
-}
-
-void saveIndex(Writer& out, const std::map<int, int>& index) {
-  out.value<std::uint64_t>(index.size());
-  for (const auto& [position, entry] : index) {
-    out.value<std::int32_t>(position);
-    out.value<std::int32_t>(entry);
-  }
-}
-
-int position(Reader& in, std::size_t count) {
-  const auto at = in.value<std::int32_t>();
+void requirePosition(int at, std::size_t count) {
   if (at < 0 || static_cast<std::size_t>(at) >= count) {
     throw CheckpointError("a population index outside the community");
   }
-  return at;
 }
 
-std::map<PopulationGenomeID, int> restoreCodeIndex(Reader& in, std::size_t count) {
-  std::map<PopulationGenomeID, int> index;
-  const std::size_t entries = in.length(8);
-  for (std::size_t i = 0; i < entries; ++i) {
-    const PopulationGenomeID code = restoreCode(in);
-    index[code] = position(in, count);
-  }
-  return index;
+void carryCodeIndex(StateArchive& archive, std::map<PopulationGenomeID, int>& index,
+                    std::size_t count) {
+  archive.entries(index, 8, [&](PopulationGenomeID& code, int& at) {
+    carryCode(archive, code);
+    archive.value(at);
+    if (archive.restoring()) requirePosition(at, count);
+  });
 }
 
-std::map<int, int> restorePositionIndex(Reader& in, std::size_t count) {
-  std::map<int, int> index;
-  const std::size_t entries = in.length(8);
-  for (std::size_t i = 0; i < entries; ++i) {
-    const int at = position(in, count);
-    index[at] = in.value<std::int32_t>();
-  }
-  return index;
+void carryPositionIndex(StateArchive& archive, std::map<int, int>& index, std::size_t count) {
+  archive.entries(index, 8, [&](int& at, int& entry) {
+    archive.value(at);
+    if (archive.restoring()) requirePosition(at, count);
+    archive.value(entry);
+  });
 }
 
-// Where the population came from (the records name it) and, for cells, the genome it started
+// Where a population came from (the records name it) and, for cells, the genome it started
 // with (what ADD_CELLS compares arriving cells with).
-void saveBirth(Writer& out, const PopulationSet& set, std::size_t k) {
-  const PopulationSet::Origin& origin = set.origins().at(k);
-  out.text(origin.how);
-  out.list(std::vector<std::int32_t>(origin.parents.begin(), origin.parents.end()));
-  const PopulationGenome* founding = set.foundingGenome(static_cast<int>(k));
-  out.value<std::uint8_t>(founding != nullptr);
-  if (founding != nullptr) saveGenome(out, *founding);
-}
-
-PopulationSet::Origin restoreOrigin(Reader& in, std::size_t count) {
+struct Birth {
   PopulationSet::Origin origin;
-  origin.how = in.text();
-  for (const std::int32_t parent : in.list<std::int32_t>()) {
-    if (parent < 0 || static_cast<std::size_t>(parent) >= count) {
-      throw CheckpointError("a population's origin outside the community");
+  std::shared_ptr<const PopulationGenome> founding;
+};
+
+void carryBirth(StateArchive& archive, Birth& birth, std::size_t count) {
+  archive.text(birth.origin.how);
+  archive.listAs<std::int32_t>(birth.origin.parents);
+  if (archive.restoring()) {
+    for (const int parent : birth.origin.parents) {
+      if (parent < 0 || static_cast<std::size_t>(parent) >= count) {
+        throw CheckpointError("a population's origin outside the community");
+      }
     }
-    origin.parents.push_back(parent);
   }
-  return origin;
+  bool founded = birth.founding != nullptr;
+  archive.flag(founded);
+  if (!founded) return;
+  PopulationGenome genome = archive.restoring() ? PopulationGenome(0, 0, {}, {}, {}, {})
+                                                : *birth.founding;
+  carryGenome(archive, genome);
+  if (archive.restoring()) birth.founding = std::make_shared<const PopulationGenome>(genome);
 }
 
-std::shared_ptr<const PopulationGenome> restoreFoundingGenome(Reader& in) {
-  if (in.value<std::uint8_t>() == 0) return nullptr;
-  return std::make_shared<const PopulationGenome>(restoreGenome(in));
+void carryPopulation(StateArchive& archive, PopulationSet& set, std::size_t k,
+                     Environment* environment, const SubstratesSet& substrates,
+                     std::size_t count) {
+  Making making = archive.restoring() ? Making{} : makingOf(*set.populations[k]);
+  carryMaking(archive, making);
+  if (!archive.restoring()) {
+    carryDynamics(archive, *set.populations[k]);
+    Birth birth{set.origins().at(k), nullptr};
+    if (const PopulationGenome* founding = set.foundingGenome(static_cast<int>(k))) {
+      birth.founding = std::make_shared<const PopulationGenome>(*founding);
+    }
+    return carryBirth(archive, birth, count);
+  }
+  requireStrategies(making, k);
+  std::unique_ptr<PolymorphPopulation> population = make(making, environment, substrates);
+  carryDynamics(archive, *population);
+  Birth birth;
+  carryBirth(archive, birth, count);
+  set.adopt(std::move(population), std::move(birth.origin), std::move(birth.founding));
 }
 
 void requireIndexes(const std::vector<int>& indexes, int limit, const std::string& what) {
@@ -327,9 +306,8 @@ void checkEntries(const std::vector<PolymorphPopulation*>& entries, const char* 
   }
 }
 
-}  // namespace
 
-void PopulationState::check(const PopulationSet& set, int ns, int ss) {
+void check(const PopulationSet& set, int ns, int ss) {
   for (std::size_t k = 0; k < set.populations.size(); ++k) {
     // A population's number is its place in the list; the messages below print it.
     if (set.populations[k]->popNumber != static_cast<int>(k)) {
@@ -341,39 +319,26 @@ void PopulationState::check(const PopulationSet& set, int ns, int ss) {
   checkEntries<PhagePolymorphPopulation>(set.phages, "phage populations");
 }
 
-void PopulationState::save(Writer& out, const PopulationSet& set) {
-  out.beginSection("populations");
-  out.value<std::uint64_t>(set.populations.size());
-  for (std::size_t k = 0; k < set.populations.size(); ++k) {
-    saveMaking(out, *set.populations[k]);
-    saveDynamics(out, *set.populations[k]);
-    saveBirth(out, set, k);
-  }
-  saveIndex(out, set.indexByCode);
-  saveIndex(out, set.phageIndexByCode);
-  saveIndex(out, set.infectedIndex);
-  saveIndex(out, set.phageIndex);
-  out.endSection();
-}
+}  // namespace
 
-void PopulationState::restore(Reader& in, PopulationSet& set, Environment* environment,
-                              const SubstratesSet& substrates) {
-  in.beginSection("populations");
-  const std::size_t count = in.length(8);
-  for (std::size_t k = 0; k < count; ++k) {
-    std::unique_ptr<PolymorphPopulation> population = make(in, environment, substrates);
-    restoreDynamics(in, *population);
-    PopulationSet::Origin origin = restoreOrigin(in, count);
-    set.adopt(std::move(population), std::move(origin), restoreFoundingGenome(in));
-  }
-  set.indexByCode = restoreCodeIndex(in, count);
-  set.phageIndexByCode = restoreCodeIndex(in, count);
-  set.infectedIndex = restorePositionIndex(in, count);
-  set.phageIndex = restorePositionIndex(in, count);
+void PopulationState::carry(StateArchive& archive, PopulationSet& set, Environment* environment,
+                            const SubstratesSet& substrates) {
+  archive.section("populations", [&] {
+    std::size_t count = set.populations.size();
+    archive.count(count, 8);
+    for (std::size_t k = 0; k < count; ++k) {
+      carryPopulation(archive, set, k, environment, substrates, count);
+    }
+    carryCodeIndex(archive, set.indexByCode, count);
+    carryCodeIndex(archive, set.phageIndexByCode, count);
+    carryPositionIndex(archive, set.infectedIndex, count);
+    carryPositionIndex(archive, set.phageIndex, count);
+  });
+  if (!archive.restoring()) return;
   set.infected.assign(set.infectedIndex.size(), nullptr);
   set.phages.assign(set.phageIndex.size(), nullptr);
   fillEntries(set.infectedIndex, set.populations, set.infected);
   fillEntries(set.phageIndex, set.populations, set.phages);
   set.setEnvironment(environment, false);
-  in.endSection();
+  check(set, substrates.nsNumber, substrates.ssNumber);
 }

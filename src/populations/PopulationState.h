@@ -1,9 +1,8 @@
 #pragma once
 
-#include "control/CheckpointFile.h"
-
 class Environment;
 class PopulationSet;
+class StateArchive;
 class SubstratesSet;
 
 // The checkpoint section of the community: every population (its kind, genome, size, stocks,
@@ -13,12 +12,11 @@ class SubstratesSet;
 class PopulationState {
  public:
   PopulationState() = delete;
-  static void save(CheckpointFile::Writer& out, const PopulationSet& set);
-  // `set` must be empty; its populations are bound to `environment`.
-  static void restore(CheckpointFile::Reader& in, PopulationSet& set, Environment* environment,
-                      const SubstratesSet& substrates);
-  // Throws CheckpointError unless every restored population fits `ns` nonspecific and `ss`
-  // specific substrates, its genes' allele lists agree, its genotypes stay within the limit of
-  // declarations, and the set's indexes name populations of their kind.
-  static void check(const PopulationSet& set, int ns, int ss);
+  // Saves `set`, or restores it into the empty `set` with its populations bound to
+  // `environment` and checked against the substrate counts of `substrates` (CheckpointError):
+  // every list fits the counts, the genes' allele lists agree, the genotypes stay within the
+  // limit of declarations, the indexes name populations of their kind, and every strategy the
+  // run had is loaded now.
+  static void carry(StateArchive& archive, PopulationSet& set, Environment* environment,
+                    const SubstratesSet& substrates);
 };

@@ -166,6 +166,65 @@ TEST(ResumedStrictRun, StopsWhereARunThatNeverStoppedStops) {
       << readFile("stopped/run.json");
 }
 
+// A strict run's mode and its checkpoint interval belong to the run: a continuation given
+// neither stops where the unbroken strict run stops, and run.json names what it ran with.
+TEST(ResumedStrictRun, KeepsItsStrictModeAndCheckpointIntervalUnlessGivenAgain) {
+  TempWorkDir dir;
+  std::ofstream("typo.txt") << "DECLARE\nNONSPECIFIC = 1\nSPECIFIC = 1\nSUBSTRATES_NS = 10\n"
+                               "SUBSTRATES_SS = 0\nVOLUME = 1\nFLOW = 0.1\nCOMSUB = 10\n"
+                               "RANDOM_SEED = 5\nPOPULATION = 1\nSIZE = 1e6\nGENE_N = 1; "
+                               "allele_values: 0.5; allele_concentrations: 1\nEND POP\n"
+                               "END DECLARE\nITERATE = 30\nFLOWW = 0.2\nITERATE = 30\n";
+  const std::string script = fs::absolute("typo.txt").string();
+  ASSERT_EQ(runIn("full", "--strict " + script), 4);
+  ASSERT_EQ(runIn("stopped", "--strict --checkpoint-every 10 --stop-after 20 " + script), 5);
+  ASSERT_EQ(resume(fs::absolute("stopped"), ""), 4);
+  const std::string record = readFile("stopped/run.json");
+  EXPECT_NE(record.find("\"status\": \"stopped_on_warning\""), std::string::npos) << record;
+  EXPECT_NE(record.find("\"strict\": true, \"checkpoint_every\": 10}"), std::string::npos)
+      << record;
+  for (const char* file : {"popSize.txt", "dump.substr.txt", "events.csv"}) {
+    EXPECT_EQ(readFile(fs::path("stopped") / file), readFile(fs::path("full") / file)) << file;
+  }
+
+  ASSERT_EQ(runIn("relaxed", "--strict --stop-after 20 " + script), 5);
+  ASSERT_EQ(resume(fs::absolute("relaxed"), "--checkpoint-every 7 --stop-after 25"), 5);
+  EXPECT_EQ(resume(fs::absolute("relaxed"), "--strict"), 4);
+  EXPECT_NE(readFile("relaxed/run.json").find("\"strict\": true, \"checkpoint_every\": 7}"),
+            std::string::npos)
+      << readFile("relaxed/run.json");
+}
+
+// Washed out at a flow far above any growth: the run ends by itself at some iteration E.
+const char* const kWashedOut =
+    "DECLARE\nNONSPECIFIC = 1\nSPECIFIC = 1\nSUBSTRATES_NS = 0.001\nSUBSTRATES_SS = 0\n"
+    "VOLUME = 1\nFLOW = 0.9\nCOMSUB = 0.001\nRANDOM_SEED = 5\nPOPULATION = 1\nSIZE = 1e4\n"
+    "GENE_N = 1; allele_values: 0.5; allele_concentrations: 1\nEND POP\nEND DECLARE\n"
+    "ITERATE = 500\n";
+
+// A stop at E finds the run ended: it completes there, with no checkpoint to go on from.
+TEST(StopWhenExtinct, AStopAtTheIterationTheRunEndsCompletesTheRun) {
+  TempWorkDir dir;
+  std::ofstream("washed.txt") << kWashedOut;
+  const std::string script = "--stop-when-extinct " + fs::absolute("washed.txt").string();
+  ASSERT_EQ(runIn("full", script), 0);
+  const std::string record = readFile("full/run.json");
+  const std::size_t at = record.find("\"iterations\": ");
+  ASSERT_NE(at, std::string::npos);
+  const long end = std::stol(record.substr(at + 14));
+  ASSERT_GT(end, 1);
+  ASSERT_LT(end, 500);
+  EXPECT_EQ(runIn("stopped", "--stop-after " + std::to_string(end) + " " + script), 0);
+  EXPECT_FALSE(fs::exists("stopped/checkpoint.mcp"));
+  EXPECT_NE(readFile("stopped/run.json").find("\"status\": \"completed\""), std::string::npos);
+  const std::string events = readFile("stopped/events.txt");
+  const std::string stop = "the run stops here";
+  EXPECT_EQ(events.find(stop), events.rfind(stop)) << events;
+  for (const char* file : {"popSize.txt", "events.txt", "populations.csv", "spectra.pop0.txt"}) {
+    EXPECT_EQ(readFile(fs::path("stopped") / file), readFile(fs::path("full") / file)) << file;
+  }
+}
+
 class Checkpoint : public ::testing::Test {
  protected:
   // A stochastic run stopped inside its S_ITERATE; the script is a copy in the folder.
@@ -240,8 +299,51 @@ TEST_F(Checkpoint, AFolderWithoutCheckpointIsRefused) {
   const std::map<std::string, std::string> before = folderBytes("run");
   std::string err;
   EXPECT_EQ(resume(fs::absolute("run"), "", &err), 1);
-  EXPECT_NE(err.find("checkpoint.mcp cannot be read"), std::string::npos) << err;
+  EXPECT_NE(err.find("checkpoint.mcp does not exist (a run writes it with --checkpoint-every"),
+            std::string::npos)
+      << err;
   EXPECT_TRUE(folderBytes("run") == before);
+}
+
+TEST_F(Checkpoint, ACompletedRunIsNamedAsSuchWhenAskedToGoOn) {
+  ASSERT_EQ(resume(fs::absolute("run"), ""), 0);
+  const std::map<std::string, std::string> before = folderBytes("run");
+  std::string err;
+  EXPECT_EQ(resume(fs::absolute("run"), "", &err), 1);
+  EXPECT_NE(err.find("completed (run.json says so), so there is nothing to go on with; to run "
+                     "its script again, run it without --resume"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(folderBytes("run") == before);
+}
+
+// After a power loss the growing files hold what reached the disk before the last checkpoint
+// (their lengths then) and files made since may be gone: the run goes on from there.
+TEST_F(Checkpoint, GoesOnFromWhatThePowerLossLeft) {
+  fs::copy_file("run/script.txt", "script.txt");
+  const std::string script = fs::absolute("script.txt").string();
+  ASSERT_EQ(runIn("full", script), 0);
+  ASSERT_EQ(runIn("synced", "--stop-after 30 " + script), 5);
+  ASSERT_EQ(runIn("lost", "--checkpoint-every 30 --stop-after 95 " + script), 5);
+  const std::map<std::string, std::string> synced = folderBytes("synced");
+  for (const auto& entry : fs::directory_iterator("lost")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "log.txt" || name == "run.json") continue;
+    if (synced.count(name) == 0) {
+      fs::remove(entry.path());
+    } else if (name.rfind("spectra", 0) == 0 || name == "popSize.txt" ||
+               name == "dump.substr.txt" || name == "checkpoint.mcp") {
+      writeFile(entry.path(), synced.at(name));
+    }
+  }
+  ASSERT_EQ(resume(fs::absolute("lost"), ""), 0);
+  std::map<std::string, std::string> full = folderBytes("full");
+  std::map<std::string, std::string> resumed = folderBytes("lost");
+  for (const char* apart : {"log.txt", "run.json"}) {
+    full.erase(apart);
+    resumed.erase(apart);
+  }
+  EXPECT_TRUE(full == resumed);
 }
 
 // A run killed after its last checkpoint has files longer than the checkpoint's: they are cut
