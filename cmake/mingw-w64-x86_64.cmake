@@ -14,12 +14,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Boost's string algorithms and CLI11 are header-only: the host's headers serve, seen through a
+# Boost's string algorithms, CLI11 and nlohmann-json are header-only: the host's headers serve, seen through a
 # folder that holds nothing but them, so that no other host header reaches the cross compiler.
 set(hostHeaders ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${hostHeaders})
 file(CREATE_LINK /usr/include/boost ${hostHeaders}/boost SYMBOLIC)
 file(CREATE_LINK /usr/include/CLI ${hostHeaders}/CLI SYMBOLIC)
+file(CREATE_LINK /usr/include/nlohmann ${hostHeaders}/nlohmann SYMBOLIC)
 set(Boost_NO_BOOST_CMAKE ON)
 set(Boost_INCLUDE_DIR ${hostHeaders} CACHE PATH "Boost headers for the cross build")
 file(CONFIGURE OUTPUT ${hostHeaders}/CLI11Config.cmake @ONLY CONTENT [[
@@ -29,6 +30,14 @@ if(NOT TARGET CLI11::CLI11)
 endif()
 ]])
 set(CLI11_DIR ${hostHeaders} CACHE PATH "CLI11 for the cross build")
+file(CONFIGURE OUTPUT ${hostHeaders}/nlohmann_jsonConfig.cmake @ONLY CONTENT [[
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "@hostHeaders@")
+endif()
+]])
+set(nlohmann_json_DIR ${hostHeaders} CACHE PATH "nlohmann-json for the cross build")
 
 # GoogleTest is built from Debian's sources (libgtest-dev ships them) with the tests.
 set(MICROCOSM_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-PACKAGES=(cmake g++ make libboost-dev libcli11-dev libgtest-dev
+PACKAGES=(cmake g++ make libboost-dev libcli11-dev nlohmann-json3-dev libgtest-dev
           libbenchmark-dev openjdk-17-jdk-headless libopenmpi-dev openmpi-bin time
           pybind11-dev python3 python3-dev python3-numpy python3-pandas python3-matplotlib
           python3-pytest)

@@ -8,7 +8,7 @@
 # included. Fails when a test fails, a runner exits with a non-zero status or a file differs.
 # Usage: scripts/windows.sh [SCRIPT...]
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev libboost-dev libcli11-dev
+PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev libboost-dev libcli11-dev nlohmann-json3-dev
           openjdk-17-jdk-headless python3)
 install_missing_packages
 

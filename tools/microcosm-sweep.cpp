@@ -40,8 +40,9 @@ stdout.txt, stderr.txt); DIR/summary.csv has one row per ended run (status ok, w
 or interrupted, with outcome columns), DIR/populations.csv one row per population of every
 completed run, DIR/sweep.json describes the sweep. The same command into the same DIR resumes:
 ended runs are not run again, except those ended by a signal or a lost exit status, which run
-again (from their checkpoint when they have one). Plug-ins in plugin/ below the working directory
-reach every run.
+again (from their checkpoint when they have one); a DIR holding runs of another script or other
+--vary values is refused (--force runs them again from the beginning). Plug-ins in plugin/ below
+the working directory reach every run.
 Exit status: 0 all runs completed, 1 a run failed, 2 bad options, scripts or DIR, 130 interrupted.)";
 
 struct Options {
@@ -144,6 +145,7 @@ Sweep makeSweep(const Options& options, bool threadsAsked, const std::string& ra
   }
   settings.runnerResumes = offers(help, "--resume");
   settings.runnerChecks = offers(help, "--check");
+  settings.restartOtherRuns = options.force;
   settings.outcomes.every = options.every > 0 ? options.every : 1;
   settings.outcomes.window = options.steadyWindow;
   settings.outcomes.tolerance = options.steadyTolerance;
@@ -264,25 +266,55 @@ Before countBefore(const Sweep& sweep, const std::vector<std::size_t>& pending) 
   return before;
 }
 
+// The runs that ended in this session: counted for the progress line, and named when they have
+// no record (it could not be written), which makes them failures the summary cannot show.
+class Ends {
+ public:
+  Ends(const Sweep& sweep, SweepProgress& progress) : sweep_(sweep), progress_(progress) {}
+
+  void ended(std::size_t run) {
+    const std::optional<bool> completed = sweep_.completed(run);
+    if (!completed) unrecorded_.push_back(sweep_.plan().run(run).name);
+    progress_.finished(completed.value_or(false));
+  }
+  const std::vector<std::string>& unrecorded() const { return unrecorded_; }
+
+ private:
+  const Sweep& sweep_;
+  SweepProgress& progress_;
+  std::vector<std::string> unrecorded_;
+};
+
 int writeSummary(const Sweep& sweep, const SweepProgress& progress, const Before& before,
-                 const std::filesystem::path& directory) {
+                 const Ends& ends, const std::filesystem::path& directory) {
   const SummaryTable table = sweep.summary();
   sweep.writeSummary(table);
+  const std::vector<std::string>& unrecorded = ends.unrecorded();
+  const std::size_t failed = table.failedCount() + unrecorded.size();
   std::cout << "Ran " << progress.doneNow() << " runs now (" << before.complete
-            << " ended before); " << table.size() << " of " << sweep.plan().size()
-            << " runs ended, " << table.failedCount() << " failed; summary in "
+            << " ended before); " << table.size() + unrecorded.size() << " of "
+            << sweep.plan().size() << " runs ended, " << failed << " failed; summary in "
             << (directory / "summary.csv").string() << std::endl;
+  if (!unrecorded.empty()) {
+    std::cerr << "microcosm-sweep: no record could be written for " << unrecorded.size()
+              << (unrecorded.size() == 1 ? " run (" : " runs (")
+              << boost::algorithm::join(unrecorded, ", ")
+              << "): each counts as failed, is missing from the summary and runs again with the "
+                 "same command"
+              << std::endl;
+  }
   if (Interruption::requested()) {
     std::cerr << "microcosm-sweep: interrupted; the same command resumes the sweep" << std::endl;
     return 130;
   }
-  return table.failedCount() == 0 ? 0 : 1;
+  return failed == 0 ? 0 : 1;
 }
 
 int runLocally(const Sweep& sweep, unsigned jobs, const std::filesystem::path& directory) {
   const std::vector<std::size_t> pending = sweep.pendingRuns();
   const Before before = countBefore(sweep, pending);
   SweepProgress progress(sweep.plan().size(), before.complete, before.failed);
+  Ends ends(sweep, progress);
   ProgressDisplay display(progress);
   std::size_t next = 0;
   RunPool(jobs).run(
@@ -292,15 +324,17 @@ int runLocally(const Sweep& sweep, unsigned jobs, const std::filesystem::path& d
       },
       [&](std::size_t run) {
         const pid_t pid = sweep.start(run);
-        if (pid < 0) progress.finished(false);
+        if (pid < 0) ends.ended(run);
         return pid;
       },
       [&](std::size_t run, int waitStatus, double seconds, bool stopped) {
-        if (!stopped) progress.finished(sweep.finish(run, waitStatus, seconds, stopped));
+        if (stopped) return;
+        sweep.finish(run, waitStatus, seconds, stopped);
+        ends.ended(run);
       },
       [&](std::size_t running) { display.show(running); });
   display.close();
-  return writeSummary(sweep, progress, before, directory);
+  return writeSummary(sweep, progress, before, ends, directory);
 }
 
 // Declares the options; returns --threads, whose default differs from an explicit value.
@@ -323,7 +357,8 @@ CLI::Option* addOptions(CLI::App& app, Options& options) {
   app.add_flag("--allow-warnings", options.allowWarnings,
                "Run variants whose scripts have warnings (their rows say warnings)");
   app.add_flag("--force", options.force,
-               "Resume a sweep of another program version or other runner options");
+               "Resume a sweep of another program version or other runner options; runs of "
+               "another script or other --vary values start again from the beginning");
   app.add_option("--every", options.every, "Handed to every run: record every N-th iteration")
       ->check(CLI::Range(1L, 1000000000L));
   app.add_flag("--no-spectra", options.noSpectra, "Handed to every run: no spectra files");
@@ -387,16 +422,13 @@ int coordinate(const MpiSweep& mpi, const Sweep& sweep, const std::filesystem::p
   }
   const Before before = countBefore(sweep, pending);
   SweepProgress progress(sweep.plan().size(), before.complete, before.failed);
+  Ends ends(sweep, progress);
   ProgressDisplay display(progress);
   mpi.coordinate(
-      sweep, pending, slots,
-      [&](std::size_t run) {
-        const std::optional<bool> ok = sweep.completed(run);
-        if (ok) progress.finished(*ok);
-      },
+      sweep, pending, slots, [&](std::size_t run) { ends.ended(run); },
       [&](std::size_t out) { display.show(out); });
   display.close();
-  return writeSummary(sweep, progress, before, directory);
+  return writeSummary(sweep, progress, before, ends, directory);
 }
 
 int runUnderMpi(const MpiSweep& mpi, const Options& options, bool threadsAsked,

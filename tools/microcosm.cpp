@@ -22,6 +22,7 @@
 
 #include "control/MiraProcessorTextOut.h"
 #include "control/RunManifest.h"
+#include "control/RunManifestRecord.h"
 #include "control/Settings.h"
 #include "control/SettingsSnapshot.h"
 #include "populations/PolymorphPopulation.h"
@@ -346,8 +347,8 @@ std::optional<std::chrono::seconds> parseDuration(const std::string& text) {
 // False when the working directory's checkpoint cannot be read.
 // A completed run removes its checkpoint: there is nothing to go on with.
 std::string noCheckpointReason(const std::string& where) {
-  const std::optional<std::string> status = RunManifest::statusIn(kManifestFile);
-  if (status && *status == RunReport::statusText(RunReport::Outcome::kCompleted)) {
+  const std::optional<RunManifestRecord> record = RunManifestRecord::read(".");
+  if (record && record->status == RunReport::statusText(RunReport::Outcome::kCompleted)) {
     return "the run in " + std::filesystem::current_path().string() +
            " completed (run.json says so), so there is nothing to go on with; to run its "
            "script again, run it without --resume";
@@ -486,7 +487,13 @@ int main(int argc, char** argv) {
   RunManifest manifest(scriptPath.u8string(), RunManifest::optionsOf(*run));
   manifest.start();
   // The start is written for whoever watches the folder; the end decides the exit status. A
-  // refused checkpoint leaves the folder as it was, run.json included.
+  // refused checkpoint leaves the folder as it was, run.json included; an accepted one makes the
+  // run "running" again, with the options it goes on with.
+  const auto sayRunning = [&manifest, &run] {
+    manifest.setOptions(RunManifest::optionsOf(*run));
+    manifest.write(kManifestFile);
+  };
+  overrides.accepted = sayRunning;
   if (resumeDirectory.empty()) manifest.write(kManifestFile);
   stopOnSignals(*run);
   if (isatty(fileno(stderr))) {

@@ -38,9 +38,8 @@ py::dict spectraOf(const SpectraRecord& spectra) {
 py::dict recordOf(const ScriptRun& run) {
   py::dict record;
   record["error"] = run.error().empty() ? py::none() : py::cast(run.error());
-  static const char* const kStops[] = {nullptr, "interrupt", "strict"};
-  const char* stop = kStops[static_cast<int>(run.stop())];
-  record["stop"] = stop == nullptr ? py::none() : py::cast(stop);
+  record["status"] = run.status();
+  record["interrupt_requested"] = run.interruptRequested();
   const RecordingProcessor* processor = run.processor();
   if (processor == nullptr) return record;
   const MiraHistory& history = processor->getHistory();
@@ -75,15 +74,25 @@ py::dict run(std::optional<std::string> scriptFile, std::vector<std::string> lin
   return recordOf(scriptRun);
 }
 
-std::optional<std::string> resume(std::string folder, std::optional<int> threads) {
+py::dict resume(std::string folder, std::optional<int> threads, std::optional<bool> strict,
+                bool stopOnInterrupt) {
   std::unique_lock<std::mutex> lock(ScriptRun::processLock(), std::try_to_lock);
   if (!lock.owns_lock()) {
     throw RunInProgress("another microcosm run is in progress in this process");
   }
-  py::gil_scoped_release released;
-  const std::string error = resumeRun(folder, threads);
-  if (error.empty()) return std::nullopt;
-  return error;
+  ResumedRun resumed;
+  {
+    py::gil_scoped_release released;
+    resumed = resumeRun({std::move(folder), threads, strict, stopOnInterrupt});
+  }
+  py::dict record;
+  record["status"] = resumed.status;
+  record["error"] = resumed.error.empty() ? py::none() : py::cast(resumed.error);
+  record["reason"] = resumed.reason;
+  record["problems"] = resumed.problems;
+  record["unwritable_files"] = resumed.unwritableFiles;
+  record["interrupt_requested"] = resumed.interruptRequested;
+  return record;
 }
 
 }  // namespace
@@ -96,6 +105,8 @@ PYBIND11_MODULE(_core, module) {
              "Runs a script (a file, else the lines) in workdir; returns the run's record. "
              "stop_on_interrupt (main thread only): SIGINT stops the run after its iteration.");
   py::register_exception<CheckpointError>(module, "CheckpointError", PyExc_ValueError);
-  module.def("resume", &resume, py::arg("folder"), py::arg("threads"),
-             "Goes on with the run of folder from its checkpoint; None, or why the run failed.");
+  module.def("resume", &resume, py::arg("folder"), py::arg("threads"), py::arg("strict"),
+             py::arg("stop_on_interrupt"),
+             "Goes on with the run of folder from its checkpoint (strict: None keeps the run's "
+             "own) and rewrites its run.json; returns how the run ended.");
 }

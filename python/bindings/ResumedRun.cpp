@@ -6,10 +6,11 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
-#include <vector>
 
+#include "InterruptScope.h"
 #include "control/MiraProcessorTextOut.h"
 #include "control/RunLog.h"
+#include "control/RunManifest.h"
 #include "control/Settings.h"
 
 namespace {
@@ -37,24 +38,55 @@ std::unique_ptr<MiraProcessorTextOut> quietProcessor(const std::filesystem::path
   return processor;
 }
 
+// Runs the rest of the script; a failure is the run's error, a refused checkpoint the caller's.
+std::string goOn(MiraProcessorTextOut& processor, const std::string& script,
+                 const std::string& bytes, MiraProcessorTextOut::Continuation continuation) {
+  try {
+    processor.resumeFileScript(script, bytes, continuation);
+  } catch (const CheckpointError&) {
+    throw;
+  } catch (const std::exception& failure) {
+    return failure.what();
+  } catch (...) {
+    return "unknown error";
+  }
+  return "";
+}
+
 }  // namespace
 
 // The process's working directory, standard streams and locale stay as they are.
-std::string resumeRun(const std::string& folder, std::optional<int> threads) {
-  const std::filesystem::path where(folder);
+ResumedRun resumeRun(const ResumeRequest& request) {
+  const std::filesystem::path where(request.folder);
   const std::string bytes = checkpointBytes(where);
   const std::string script = MiraProcessor::checkpointScriptPath(bytes);
   if (!std::filesystem::is_regular_file(script)) {
     throw CheckpointError("the script " + script + " it was taken of is missing");
   }
-  if (threads) numberOfCores = *threads;
+  if (request.threads) numberOfCores = *request.threads;
   std::unique_ptr<MiraProcessorTextOut> processor = quietProcessor(where);
-  try {
-    processor->resumeFileScript(script, bytes);
-  } catch (const CheckpointError&) {
-    throw;
-  } catch (const std::exception& failure) {
-    return failure.what();
+  RunManifest manifest(script, RunManifest::optionsOf(*processor));
+  manifest.start();
+  ResumedRun resumed;
+  {
+    const InterruptScope interrupts(request.stopOnInterrupt);
+    processor->setInterruptFlag(&InterruptScope::flag());
+    MiraProcessorTextOut::Continuation continuation;
+    continuation.strict = request.strict;
+    // Accepted, the run is going again: run.json says so, as the runner's does.
+    continuation.accepted = [&manifest, &processor, &where] {
+      manifest.setOptions(RunManifest::optionsOf(*processor));
+      manifest.write((where / "run.json").string());
+    };
+    resumed.error = goOn(*processor, script, bytes, continuation);
+    resumed.interruptRequested = InterruptScope::requested();
   }
-  return "";
+  manifest.finish(*processor);
+  const RunReport& report = processor->getReport();
+  resumed.status = RunReport::statusText(report.outcome);
+  resumed.reason = report.describe();
+  resumed.problems = report.problems;
+  resumed.unwritableFiles = report.unwritableFiles;
+  if (!manifest.write((where / "run.json").string())) resumed.unwritableFiles.push_back("run.json");
+  return resumed;
 }

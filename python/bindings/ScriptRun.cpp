@@ -1,23 +1,13 @@
 #include "ScriptRun.h"
 
-#include <signal.h>
-
 #include <exception>
 #include <iostream>
 #include <sstream>
 
+#include "InterruptScope.h"
 #include "control/RunLog.h"
 #include "control/Settings.h"
 #include "control/SettingsSnapshot.h"
-
-namespace {
-
-// The signal that asked the run in progress to stop (one run per process), or 0.
-MiraProcessor::InterruptFlag stopRequest{0};
-
-extern "C" void onInterrupt(int signal) { stopRequest.store(signal); }
-
-}  // namespace
 
 std::mutex& ScriptRun::processLock() {
   static std::mutex lock;
@@ -25,37 +15,21 @@ std::mutex& ScriptRun::processLock() {
 }
 
 void ScriptRun::execute() {
-  stopRequest.store(0);
+  const InterruptScope interrupts(request_.stopOnInterrupt);
   try {
-    runWithInterruptHandler();
+    runScript();
   } catch (const std::exception& failure) {
     error_ = failure.what();
   } catch (...) {
     error_ = "unknown error";
   }
-  if (processor_ != nullptr &&
-      processor_->getReport().outcome == RunReport::Outcome::kStoppedOnWarning) {
-    stop_ = Stop::kStrict;
-  } else if (stopRequest.load() != 0) {
-    stop_ = Stop::kInterrupt;
-  }
+  interruptRequested_ = InterruptScope::requested();
 }
 
-// Python's own handler only notes a SIGINT for the interpreter, which waits for the run: while
-// the run goes on, SIGINT asks the run itself to stop.
-void ScriptRun::runWithInterruptHandler() {
-  if (!request_.stopOnInterrupt) return runScript();
-  struct sigaction interrupt {}, previous {};
-  interrupt.sa_handler = onInterrupt;
-  sigemptyset(&interrupt.sa_mask);
-  sigaction(SIGINT, &interrupt, &previous);
-  try {
-    runScript();
-  } catch (...) {
-    sigaction(SIGINT, &previous, nullptr);
-    throw;
-  }
-  sigaction(SIGINT, &previous, nullptr);
+std::string ScriptRun::status() const {
+  const bool failed = processor_ == nullptr || !error_.empty();
+  return RunReport::statusText(failed ? RunReport::Outcome::kFailed
+                                      : processor_->getReport().outcome);
 }
 
 // The run writes into its folder and binds its messages to log.txt there: the process's working
@@ -63,7 +37,7 @@ void ScriptRun::runWithInterruptHandler() {
 void ScriptRun::runScript() {
   prepareParameters();
   processor_ = constructQuietly();
-  processor_->setInterruptFlag(&stopRequest);
+  processor_->setInterruptFlag(&InterruptScope::flag());
   processor_->setStopOnWarning(request_.strict);
   if (request_.scriptFile) {
     processor_->processFileScript(*request_.scriptFile);

@@ -24,9 +24,6 @@ class ScriptRun {
     bool stopOnInterrupt = false;  // SIGINT stops the run after the iteration in progress
   };
 
-  // Why the run stopped before its end, if it did.
-  enum class Stop { kNone, kInterrupt, kStrict };
-
   explicit ScriptRun(Request request) : request_(std::move(request)) {}
 
   // Held for the whole of a run: the parameters and the registries belong to the process.
@@ -39,16 +36,18 @@ class ScriptRun {
   const RecordingProcessor* processor() const { return processor_.get(); }
   // Empty when the run completed.
   const std::string& error() const { return error_; }
-  Stop stop() const { return stop_; }
+  // How the run ended, in RunReport::statusText's words.
+  std::string status() const;
+  // Whether SIGINT came while the run went on (stopping it, unless it came too late to).
+  bool interruptRequested() const { return interruptRequested_; }
 
  private:
   void prepareParameters() const;
   std::unique_ptr<RecordingProcessor> constructQuietly() const;
   void runScript();
-  void runWithInterruptHandler();
 
   Request request_;
   std::unique_ptr<RecordingProcessor> processor_;
   std::string error_;
-  Stop stop_ = Stop::kNone;
+  bool interruptRequested_ = false;
 };

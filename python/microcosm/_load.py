@@ -8,9 +8,10 @@ import numpy as np
 
 from ._result import Run
 from ._tables import (bad_line, event_text_frame, events_csv, events_of_texts,
-                      fallback_populations, gene_label, labelled_frame, number_rows,
+                      fallback_populations, gene_label, has_ended, labelled_frame, number_rows,
                       parse_iteration, parse_iterations, parse_number, populations_csv,
-                      read_manifest, recorded_iterations, seed_in_log, spectra_frame)
+                      read_manifest, recorded_iterations, seed_in_log, spectra_frame,
+                      status_of)
 
 _SPECTRA_FILE = re.compile(r"^spectra\.pop(\d+)\.txt$")
 # The library names genes after their substrate (N0, S1; PS0 for production), "Immune 0" and
@@ -21,6 +22,9 @@ _TRANSFERRED_GENE = re.compile(r"^P*Type ([0-4]), sub (\d+)\b")
 _GENE_KINDS = {"N": 0, "S": 1, "PS": 2, "Immune ": 3, "Virus ": 4}
 _ITERATION_LINE = re.compile(r"^Iter (\S+)\t(.*)$")
 _ADDED = re.compile(r"^Population \d+ added at iteration (\d{1,18})$")
+# The result files that grow while a run goes on (the spectra files too); the others are written
+# at its end.
+_GROWING_FILES = ("popSize.txt", "dump.substr.txt")
 
 
 def load(folder):
@@ -31,6 +35,12 @@ def load(folder):
     are left out). Rows are indexed by the true iteration: from run.json's "recorded" entry,
     else from the iterations the spectra files name, else 0, 1, 2, ... (a run recorded with
     --every and without spectra and run.json cannot tell). Spectra are read on first use.
+
+    A run whose run.json says it has not ended (it still goes on, or was killed, or ended by a
+    second Ctrl-C) gives what it has so far: every whole line of its growing files (popSize.txt,
+    dump.substr.txt, the spectra files; a last line without its line break is left out), the
+    populations as its spectra files tell them and no events (populations.csv, events.csv and
+    events.txt are written at the end).
 
     The files hold 6 significant digits. dump.substr.txt has no line for the state after the
     declarations, so row 0 of ns and ss is NaN; when the file holds the lines of earlier runs
@@ -43,7 +53,8 @@ def load(folder):
                                 "folder")
     files = RunFiles(folder)
     log = _text(folder / "log.txt")
-    return Run(folder, files.loaders(), log=log, seed=seed_in_log(log), manifest=files.manifest)
+    return Run(folder, files.loaders(), log=log, seed=seed_in_log(log), manifest=files.manifest,
+               status=status_of(files.manifest))
 
 
 class RunFiles:
@@ -53,10 +64,11 @@ class RunFiles:
         self.folder = folder
         manifest = folder / "run.json"
         self.manifest = read_manifest(manifest) if manifest.is_file() else None
+        self.ended = has_ended(self.manifest)
 
     @cached_property
     def sizes_values(self):
-        return number_rows(_text(self.folder / "popSize.txt"), "popSize.txt")
+        return number_rows(self._growing_text("popSize.txt"), "popSize.txt")
 
     def loaders(self):
         return {
@@ -65,15 +77,28 @@ class RunFiles:
             "ss": lambda: self._substrates[1],
             "populations": self.populations,
             "events": self.events,
-            "event_texts": lambda: event_text_frame(_lines(self.folder / "events.txt")),
+            "event_texts": self.event_texts,
             "spectra": self.spectra,
-            "code_text": lambda: _text(self.folder / "popCodes.txt"),
+            "code_text": lambda: self._text_if_listed("popCodes.txt"),
             "has_spectra": lambda: bool(self.spectra_files),
         }
 
     def _listed(self, name):
+        """Whether `name` is one of the run's files: one run.json lists (any, without a list);
+        for a run that has not ended, a growing file: the others in the folder are an earlier
+        run's."""
+        if not self.ended:
+            return name in _GROWING_FILES or _SPECTRA_FILE.match(name) is not None
         files = self.manifest.get("files") if self.manifest else None
         return files is None or name in files
+
+    def _text_if_listed(self, name):
+        return _text(self.folder / name) if self._listed(name) else ""
+
+    def _growing_text(self, name):
+        """A growing file's text; of a run that has not ended, its whole lines only."""
+        text = _text(self.folder / name)
+        return text if self.ended else text[:text.rfind("\n") + 1]
 
     @cached_property
     def spectra_files(self):
@@ -92,7 +117,11 @@ class RunFiles:
 
     @cached_property
     def _substrates(self):
-        return _substrates(_lines(self.folder / "dump.substr.txt"), self.iterations)
+        lines = _split(self._growing_text("dump.substr.txt"))
+        if not self.ended:
+            # The file may be ahead of popSize.txt, and holds this run's lines only.
+            lines = lines[:max(len(self.iterations) - 1, 0)]
+        return _substrates(lines, self.iterations)
 
     def populations(self):
         path = self.folder / "populations.csv"
@@ -100,31 +129,33 @@ class RunFiles:
             return populations_csv(path)
         genes, created = {}, {}
         for k, path in self.spectra_files:
-            genes[k], created[k] = _first_gene_set(path)
+            genes[k], created[k] = _first_gene_set(path, self.ended)
         return fallback_populations(labelled_frame(self.sizes_values, "P"), genes, created)
 
     def events(self):
         path = self.folder / "events.csv"
         if path.is_file() and self._listed(path.name):
             return events_csv(path)
-        texts = event_text_frame(_lines(self.folder / "events.txt"))
-        return events_of_texts(texts)
+        return events_of_texts(self.event_texts())
+
+    def event_texts(self):
+        return event_text_frame(_split(self._text_if_listed("events.txt")))
 
     def spectra(self):
-        parts = [_spectra_columns(population, path) for population, path in self.spectra_files]
+        parts = [_spectra_columns(population, path.name, _split(self._growing_text(path.name)))
+                 for population, path in self.spectra_files]
         columns = [np.concatenate([part[i] for part in parts]) if parts else []
                    for i in range(5)]
         return spectra_frame(*columns)
 
 
-def _spectra_columns(population, path):
-    """The alleles of one spectra file as columns iteration, population, gene, allele,
-    frequency. A gene map that repeats the one before it (spectra that did not change) is read
-    once; the numbers of all distinct maps are converted at once, and a file that does not
-    convert is read again line by line to name the line at fault."""
-    lines = _lines(path)
+def _spectra_columns(population, file, lines):
+    """The alleles of the `lines` of one spectra file as columns iteration, population, gene,
+    allele, frequency. A gene map that repeats the one before it (spectra that did not change)
+    is read once; the numbers of all distinct maps are converted at once, and a file that does
+    not convert is read again line by line to name the line at fault."""
     maps, iterations, order = {}, [], []
-    for iteration, gene_map, _ in _gene_maps(lines, path.name):
+    for iteration, gene_map, _ in _gene_maps(lines, file):
         iterations.append(iteration)
         order.append(maps.setdefault(gene_map, len(maps)))
     labels = {}
@@ -148,8 +179,8 @@ def _spectra_columns(population, path):
     except ValueError:
         valid = False
     if not valid:
-        _name_bad_pair(lines, path.name)
-        raise ValueError(f"{path.name}: allele spectra that cannot be read")
+        _name_bad_pair(lines, file)
+        raise ValueError(f"{file}: allele spectra that cannot be read")
     # The pairs of each distinct map, then those of each line taken from its map's.
     map_of_gene = np.repeat(np.arange(len(maps)), genes_per_map)
     pairs_per_map = np.bincount(map_of_gene, weights=counts, minlength=len(maps)).astype("int64")
@@ -184,9 +215,9 @@ def _text(path):
     return path.read_text(errors="replace") if path.is_file() else ""
 
 
-def _lines(path):
-    """The lines of a file; a line may be empty (a size line of a run without populations)."""
-    text = _text(path)
+def _split(text):
+    """The lines of a file's text; a line may be empty (a size line of a run without
+    populations)."""
     return text.removesuffix("\n").split("\n") if text else []
 
 
@@ -287,10 +318,14 @@ def _padded(rows, prefix, iterations):
     return labelled_frame(values, prefix, iterations)
 
 
-def _first_gene_set(path):
-    """The gene set label of a population's first gene map, and the iteration it appeared."""
+def _first_gene_set(path, ended=True):
+    """The gene set label of a population's first gene map, and the iteration it appeared; of a
+    run that has not ended, from whole lines only."""
     with open(path, "rb") as file:
-        head = [file.readline().decode(errors="replace").rstrip("\n") for _ in range(3)]
+        head = [file.readline() for _ in range(3)]
+    if not ended:
+        head = [line for line in head if line.endswith(b"\n")]
+    head = [line.decode(errors="replace").rstrip("\n") for line in head] + [""] * (3 - len(head))
     added = _ADDED.match(head[0])
     maps = [(i, gene_map, path.name, line + 1) for i, gene_map, line in
             _gene_maps(head[1:], path.name)]

@@ -25,18 +25,22 @@ class Run:
     code_text: the text of popCodes.txt. log: the text of log.txt. warnings: the run's problem
         lines. seed: the seed of the random generator, or None when unknown. manifest: run.json
         as a dict, or None. workdir: the folder that holds the run's result files.
+    status: how the run ended, in run.json's words: "completed", "interrupted", "failed",
+        "stopped_on_warning", "no_declaration", or "running" (a run that has not ended: it goes
+        on, or was killed); None for a folder without run.json.
 
     A run in a temporary folder (run() without workdir) removes it when closed (``with`` or
     close()) or collected, unless kept; its tables stay usable after close().
     """
 
     def __init__(self, workdir, loaders, *, log, seed, warnings=(), manifest=None,
-                 temporary=False):
+                 temporary=False, status=None):
         self.workdir = workdir
         self.log = log
         self.seed = seed
         self.warnings = list(warnings)
         self.manifest = manifest
+        self.status = status
         self._loaders = dict(loaders)
         self._tables = {}
         self._remover = (weakref.finalize(self, shutil.rmtree, str(workdir), ignore_errors=True)
@@ -75,11 +79,13 @@ class Run:
         return self
 
     def close(self):
-        """Reads every table that is not read yet, then removes a temporary folder."""
+        """Removes a temporary folder, after reading every table not read yet so that they stay
+        usable; the tables of a folder that stays are still read when first used."""
+        if not self.temporary:
+            return
         for name in self._loaders:
             self._table(name)
-        if self._remover is not None:
-            self._remover()
+        self._remover()
 
     def __enter__(self):
         return self

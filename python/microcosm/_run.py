@@ -58,28 +58,41 @@ class MicrocosmWarning(UserWarning):
         self.line = int(match.group(1)) if match else None
 
 
-def resume(folder, *, threads=None):
+def resume(folder, *, threads=None, strict=None):
     """Goes on with an interrupted run of the runner from its checkpoint and returns the run.
 
     folder: a result folder with checkpoint.mcp, left by `microcosm --checkpoint-every N`
         (interrupted), `--stop-after` or `--stop-after-time`. The run goes on in that folder as
         `microcosm --resume folder` would: its result files end as those of a run that never
-        stopped, and the Run is what load(folder) reads.
+        stopped, its run.json is rewritten when it ends, and the Run is what load(folder) reads.
     threads: threads of the growth step (the results do not depend on it).
+    strict: stop at the first problem line from here on (True) or not (False); None keeps what
+        the run was started with.
 
-    Raises CheckpointError (a ValueError) with nothing in the folder changed when the
+    Ctrl-C (SIGINT) stops the run after the iteration in progress, as in run(): the checkpoint
+    stays (rewritten there when the run writes checkpoints) and RunInterrupted holds the partial
+    Run. Raises CheckpointError (a ValueError) with nothing in the folder changed when the
     checkpoint is missing, cut short, corrupt, of another format version or of another script;
-    RunError when the resumed run fails; RunInProgressError while another run is in progress.
+    RunError when the resumed run fails or strict mode stops it; RunInProgressError while
+    another run is in progress.
     """
     _check_integer("threads", threads, 1, _MAX_THREADS)
+    if strict is not None and not isinstance(strict, bool):
+        raise TypeError("strict must be True, False or None")
     folder = Path(folder).resolve()
     if not folder.is_dir():
         raise CheckpointError(f"{str(folder)!r} is not a folder")
-    error = _core.resume(str(folder), threads)
-    if error is not None:
-        raise RunError(f"the resumed run failed: {error} (see {folder / 'log.txt'})",
-                       load(folder))
-    return load(folder)
+    record = _core.resume(str(folder), threads, strict, _can_stop_on_interrupt())
+    result = load(folder)
+    _warn_unwritable(record, folder)
+    if record["status"] == "stopped_on_warning":
+        raise RunError(f"strict: {record['reason']}", result, record["problems"])
+    if record["interrupt_requested"]:
+        raise RunInterrupted(result)
+    if record["error"] is not None:
+        raise RunError(f"the resumed run failed: {record['error']} (see {folder / 'log.txt'})",
+                       result, record["problems"])
+    return result
 
 
 def run(script=None, *, lines=None, workdir=None, seed=None, threads=None,
@@ -120,15 +133,13 @@ def run(script=None, *, lines=None, workdir=None, seed=None, threads=None,
     result = _run_of(record, folder, temporary) if "sizes" in record else None
     if result is None and temporary:
         shutil.rmtree(folder, ignore_errors=True)
-    if record.get("unwritable_files"):
-        warnings.warn(f"the run could not write {', '.join(record['unwritable_files'])} in "
-                      f"{folder}; the tables are complete", RuntimeWarning, stacklevel=2)
+    _warn_unwritable(record, folder)
     if strict and problems:
         raise RunError(f"strict: the run stopped at its first problem line: {problems[0]}",
                        result, problems)
     for problem in problems:
         warnings.warn(MicrocosmWarning(problem), stacklevel=2)
-    if record["stop"] == "interrupt":
+    if record["interrupt_requested"]:
         raise RunInterrupted(result)
     if record["error"] is not None:
         raise RunError(f"the run failed: {record['error']} (see {folder / 'log.txt'})", result,
@@ -137,6 +148,12 @@ def run(script=None, *, lines=None, workdir=None, seed=None, threads=None,
         raise RunError("the script has no complete declaration section (DECLARE ... END "
                        f"DECLARE); nothing was run (see {folder})", result, problems)
     return result
+
+
+def _warn_unwritable(record, folder):
+    if record.get("unwritable_files"):
+        warnings.warn(f"the run could not write {', '.join(record['unwritable_files'])} in "
+                      f"{folder}; the tables are complete", RuntimeWarning, stacklevel=3)
 
 
 def _can_stop_on_interrupt():
@@ -209,7 +226,7 @@ def _run_of(record, folder, temporary):
     return Run(folder, loaders,
                log=log_file.read_text(errors="replace") if log_file.is_file() else "",
                seed=record["seed"], warnings=record.get("problems", []),
-               manifest=files.manifest, temporary=temporary)
+               manifest=files.manifest, temporary=temporary, status=record["status"])
 
 
 def _genes_of(spectra):

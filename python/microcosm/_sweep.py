@@ -90,13 +90,14 @@ class Sweep:
     def trajectories(self, where=None):
         """The population sizes over time of every selected run as one long table: ``variant``,
         ``seed``, the varied keys, ``iteration`` (true iterations), ``population`` (P1, ...),
-        ``genes`` and ``size`` (cells)."""
+        ``genes`` and ``size`` (cells). A run that has not ended (killed) gives what it recorded;
+        one that recorded nothing is left out."""
         tables = []
         for row in self.select(where).itertuples():
             try:
                 run = self.run(row.variant, _seed_of(row.seed))
-            except KeyError:
-                continue
+            except (KeyError, FileNotFoundError):
+                continue  # no folder, or a run that recorded nothing
             sizes = run.sizes.reset_index().melt(id_vars="iteration", var_name="population",
                                                  value_name="size")
             genes = {f"P{p}": g for p, g in zip(run.populations["population"],

@@ -287,7 +287,8 @@ def events_csv(path):
 
 
 def read_manifest(path):
-    """run.json as a dict, its "recorded" and "files" entries checked."""
+    """run.json as a dict, its "recorded" and "files" entries checked; JSON null is None (the
+    last recorded iteration and the end time of a run that has not ended)."""
     try:
         manifest = json.loads(path.read_text())
     except UnicodeDecodeError:
@@ -299,15 +300,34 @@ def read_manifest(path):
     recorded = manifest.get("recorded")
     if recorded is not None:
         if not isinstance(recorded, dict) or not all(
-                _is_count(recorded.get(key)) for key in ("every", "first", "last")) or \
-                recorded["every"] < 1:
+                _is_count(recorded.get(key)) for key in ("every", "first")) or \
+                recorded["every"] < 1 or not (recorded.get("last") is None or
+                                              _is_count(recorded["last"])):
             raise ValueError(f"{path.name}: \"recorded\" needs the counts every (1 or more), "
-                             "first and last")
+                             "first and last (null while the run goes on)")
     files = manifest.get("files")
     if files is not None and not (isinstance(files, list) and
                                   all(isinstance(name, str) for name in files)):
         raise ValueError(f"{path.name}: \"files\" is not a list of file names")
     return manifest
+
+
+def has_ended(manifest):
+    """Whether the run of `manifest` (run.json, or None for a folder without one) has ended. One
+    that has not still goes on, or was killed or ended by a second Ctrl-C: its run.json says
+    "running" for good."""
+    if manifest is None:
+        return True
+    return status_of(manifest) != "running" and not ("ended" in manifest and
+                                                     manifest["ended"] is None)
+
+
+def status_of(manifest):
+    """The outcome run.json gives ("running", "completed", "interrupted", "failed",
+    "stopped_on_warning", "no_declaration"), or None without one."""
+    outcome = manifest.get("outcome") if manifest else None
+    status = outcome.get("status") if isinstance(outcome, dict) else None
+    return status if isinstance(status, str) else None
 
 
 def _is_count(value):
@@ -316,8 +336,10 @@ def _is_count(value):
 
 def recorded_iterations(manifest, rows):
     """The true iteration of each of `rows` recorded time points: every `every`-th iteration
-    from `first`, and the last one of the run."""
-    every, first, last = manifest["every"], manifest["first"], manifest["last"]
+    from `first`, and the last one of the run (None while it goes on)."""
+    every, first, last = manifest["every"], manifest["first"], manifest.get("last")
+    if last is None:
+        return [first + every * k for k in range(rows)]
     iterations = list(range(first, last + 1, every))
     if not iterations or iterations[-1] != last:
         iterations.append(last)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,9 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
   struct Continuation {
     std::optional<bool> strict;
     std::optional<long> checkpointEvery;
+    // Called once the checkpoint is accepted and the files are cut back to it, before the run
+    // goes on (for example to say in run.json that the run is going again).
+    std::function<void()> accepted;
   };
   void resumeFileScript(const std::string& scriptPath, const std::string& bytes,
                         const Continuation& overrides = {});

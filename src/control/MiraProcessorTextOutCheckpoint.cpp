@@ -190,6 +190,7 @@ void MiraProcessorTextOut::resumeFileScript(const std::string& scriptPath,
   if (output.boundedMemory) {
     substrateFile = std::make_unique<GrowingFile>(pathOf("dump.substr.txt"), true);
   }
+  if (overrides.accepted) overrides.accepted();
   resuming = true;
   try {
     processScript();

@@ -8,9 +8,6 @@
 #include <sstream>
 #include <utility>
 
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
-
 #include "control/AtomicFile.h"
 #include "control/MiraProcessorTextOut.h"
 #include "control/Settings.h"
@@ -216,19 +213,6 @@ std::string RunManifest::recordedJson() const {
   }
   return "{\"every\": " + std::to_string(options_.every) + ", \"first\": 0, \"last\": " +
          (finished_ ? std::to_string(iterations_) : "null") + "}";
-}
-
-std::optional<std::string> RunManifest::statusIn(const std::string& path) {
-  std::ifstream in(path);
-  boost::property_tree::ptree tree;
-  try {
-    boost::property_tree::read_json(in, tree);
-  } catch (const boost::property_tree::json_parser_error&) {
-    return std::nullopt;
-  }
-  const boost::optional<std::string> status = tree.get_optional<std::string>("outcome.status");
-  if (!status) return std::nullopt;
-  return *status;
 }
 
 bool RunManifest::write(const std::string& path) const {

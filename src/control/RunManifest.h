@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,10 +47,6 @@ class MICROCOSM_EXPORT RunManifest {
   std::string json() const;
   // Writes json() to `path` whole or not at all; false when it could not be written.
   bool write(const std::string& path) const;
-
-  // The outcome's status in the run.json file `path` ("running", "completed", ...); no value
-  // when the file is missing or unreadable.
-  static std::optional<std::string> statusIn(const std::string& path);
 
   // `text` as a JSON string: quotes, backslashes and control characters escaped, UTF-8 kept,
   // bytes that are not UTF-8 replaced by U+FFFD.

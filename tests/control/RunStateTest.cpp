@@ -401,4 +401,33 @@ TEST(ContinuedRun, IsRefusedWhenAStrategyItRanWithIsMissing) {
   SettingsSnapshot::restoreDefaults();
 }
 
+// Whoever watches the folder learns that the run goes on once its checkpoint is accepted and
+// before the first iteration; a refused checkpoint says nothing.
+TEST(ContinuedRun, IsAcceptedBeforeItGoesOnAndOnlyWhenItDoes) {
+  TempWorkDir dir;
+  SettingsSnapshot::restoreDefaults();
+  std::ofstream("script.txt") << community("LIEBIG");
+  fs::create_directories("run");
+  CerrCapture quiet;
+  {
+    MiraProcessorTextOut run(nullptr, nullptr, nullptr, "run");
+    MiraProcessorTextOut::CheckpointOptions stop;
+    stop.stopAfter = 5;
+    run.setCheckpointOptions(stop);
+    run.processFileScript("script.txt");
+  }
+  const std::string checkpoint = readFile("run/checkpoint.mcp");
+  std::vector<long> acceptedAt;
+  MiraProcessorTextOut run(nullptr, nullptr, nullptr, "run");
+  MiraProcessorTextOut::Continuation continuation;
+  continuation.accepted = [&] { acceptedAt.push_back(run.getIteration()); };
+  std::ofstream("other.txt") << community("LIEBIG") << "ITERATE = 1\n";
+  EXPECT_THROW(run.resumeFileScript("other.txt", checkpoint, continuation), CheckpointError);
+  EXPECT_TRUE(acceptedAt.empty());
+  run.resumeFileScript("script.txt", checkpoint, continuation);
+  EXPECT_EQ(acceptedAt, std::vector<long>{5});
+  EXPECT_EQ(run.getIteration(), 20);
+  SettingsSnapshot::restoreDefaults();
+}
+
 }  // namespace

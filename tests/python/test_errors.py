@@ -31,6 +31,7 @@ def test_a_run_that_fails_raises_run_error_with_its_partial_record(tmp_path):
         microcosm.run(lines=lines, workdir=tmp_path)
     assert os.getcwd() == before
     partial = failure.value.run
+    assert partial.status == "failed"
     assert list(partial.sizes.columns) == ["P1", "P2"]
     assert len(partial.sizes) == 1 and partial.sizes.notna().all().all()
     assert set(partial.spectra["iteration"]) == {0}

@@ -57,6 +57,7 @@ def test_strict_stops_at_the_first_warning_and_raises(tmp_path, lines, rows):
         microcosm.run(lines=lines, workdir=tmp_path, strict=True)
     assert failure.value.warnings and failure.value.warnings == failure.value.run.warnings
     assert len(failure.value.run.sizes) == rows
+    assert failure.value.run.status == "stopped_on_warning"
 
 
 _INTERRUPTED = """
@@ -67,7 +68,7 @@ try:
     microcosm.run(lines=lines, workdir=sys.argv[1])
 except microcosm.RunInterrupted as stop:
     assert isinstance(stop, KeyboardInterrupt)
-    print(int(stop.run.sizes.index[-1]), len(stop.run.spectra) > 0)
+    print(int(stop.run.sizes.index[-1]), len(stop.run.spectra) > 0, stop.run.status)
     sys.exit(3)
 print("completed")
 """
@@ -86,9 +87,16 @@ def test_ctrl_c_stops_the_run_after_its_iteration_and_keeps_what_it_recorded(tmp
     child.send_signal(signal.SIGINT)
     out, err = child.communicate(timeout=120)
     assert child.returncode == 3, err
-    last, has_spectra = out.split()
-    assert 20 <= int(last) < 10_000_000 and has_spectra == "True"
+    last, has_spectra, status = out.split()
+    assert 20 <= int(last) < 10_000_000 and has_spectra == "True" and status == "interrupted"
     assert "The run was interrupted at iteration" in (tmp_path / "log.txt").read_text()
+
+
+def test_a_run_and_its_loaded_folder_tell_how_it_ended(tmp_path, runner):
+    completed = microcosm.run(SCRIPT, workdir=tmp_path / "run")
+    assert completed.status == "completed"
+    assert microcosm.load(runner(SCRIPT, tmp_path / "runner")).status == "completed"
+    assert microcosm.load(tmp_path / "run").status is None  # no run.json: not known
 
 
 def test_a_temporary_folder_goes_with_close_and_the_tables_stay():

@@ -22,6 +22,7 @@ EVENTS_CSV = (
     "10,transfer,random,2,P1,,,0.01,3,yes,\n"
     "20,mutation,script,1,N1,1,2,0.5,,no,\"no allele 1, so nothing changed\"\n")
 SPECTRUM = "Polymorph:\t# N0\t(1, 1)\t# PS0\t(1, 1)"
+TABLES = ("sizes", "ns", "ss", "populations", "events", "event_texts", "spectra", "code_text")
 
 
 def _folder(path, files):
@@ -147,6 +148,23 @@ def test_numbers_read_as_the_library_writes_them_and_otherwise(tmp_path, field, 
     assert final.tolist()[1:] == [0.0, 1e6]
 
 
+@pytest.mark.parametrize("name, text, read, expected", [
+    ("spectra.pop0.txt", "P0\n" + SPECTRUM.replace("(1, 1)", "(3, 1)") + "\n",
+     lambda run: set(run.spectra["allele"]), {3.0}),
+    ("dump.substr.txt", "NS\t4\tSS\t0\t\n" * 3, lambda run: run.ns["NS1"].iloc[-1], 4.0),
+    ("populations.csv", POPULATIONS_CSV.replace("N1+P1,declared", "N2,declared"),
+     lambda run: run.populations["genes"].iloc[0], "N2"),
+    ("events.csv", EVENTS_CSV.split("\n")[0] + "\n", lambda run: len(run.events), 0),
+    ("events.txt", "Iter 20:\tHGT\n", lambda run: run.event_texts["iteration"].tolist(), [20]),
+])
+def test_closing_a_loaded_run_reads_no_table(tmp_path, name, text, read, expected):
+    folder, _ = _recorded_run(tmp_path)
+    with microcosm.load(folder) as run:
+        assert len(run.sizes) == 4
+    (folder / name).write_text(text)
+    assert read(run) == expected
+
+
 def test_spectra_are_read_on_first_use(tmp_path):
     folder, _ = _recorded_run(tmp_path)
     run = microcosm.load(folder)
@@ -177,7 +195,8 @@ def test_a_malformed_file_is_refused_naming_file_and_line(tmp_path, name, text, 
     folder, _ = _recorded_run(tmp_path, extra={name: text})
     with pytest.raises(ValueError, match=message):
         run = microcosm.load(folder)
-        run.close()  # reads every table
+        for table in TABLES:
+            getattr(run, table)
 
 
 def test_the_command_line_says_what_is_wrong_in_one_line(tmp_path):

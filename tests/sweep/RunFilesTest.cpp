@@ -74,7 +74,7 @@ TEST(RunMarker, ReadsBackWhatWasWrittenOnOneLinePerField) {
   marker.write(".");
   const std::optional<RunMarker> read = RunMarker::read(".");
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->status, "failed");
+  EXPECT_EQ(read->outcome, "failed");
   EXPECT_FALSE(read->completed());
   EXPECT_TRUE(read->retry);
   EXPECT_EQ(read->ranBy, "node7 rank 3");
@@ -87,6 +87,54 @@ TEST(RunMarker, ATruncatedMarkerMeansAnIncompleteRun) {
   TempWorkDir dir;
   write("run.done", "status=ok\nretry=no\nseconds=1\nran_by=\nerror=\n");
   EXPECT_FALSE(RunMarker::read("."));
+  write("run.done", "outcome=completed\nwarnings=0\nretry=no\nseconds=1\nran_by=\nerror=\n");
+  EXPECT_FALSE(RunMarker::read("."));
 }
+
+TEST(RunMarker, RecordsTheOutcomeInTheWordsOfRunJsonWithTheWarningCount) {
+  TempWorkDir dir;
+  RunMarker marker;
+  marker.outcome = "stopped_on_warning";
+  marker.warnings = 1;
+  marker.write(".");
+  EXPECT_EQ(dir.read("run.done"),
+            "outcome=stopped_on_warning\nwarnings=1\nretry=no\nseconds=0\nran_by=\nerror=\nend\n");
+  const std::optional<RunMarker> read = RunMarker::read(".");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->outcome, "stopped_on_warning");
+  EXPECT_EQ(read->warnings, 1L);
+  EXPECT_EQ(read->summaryStatus(), "failed");
+}
+
+struct EarlierMarker {
+  const char* status;  // the word a marker of the previous version holds
+  const char* outcome;
+  bool completed;
+};
+
+void PrintTo(const EarlierMarker& c, std::ostream* out) { *out << c.status; }
+
+class EarlierMarkers : public ::testing::TestWithParam<EarlierMarker> {};
+
+// A sweep folder of the previous version resumes: its markers keep their meaning, and the
+// summary shows them as before.
+TEST_P(EarlierMarkers, KeepTheirMeaningAndSummaryWord) {
+  TempWorkDir dir;
+  write("run.done", std::string("status=") + GetParam().status +
+                        "\nretry=no\nseconds=1.5\nran_by=here\nerror=\nend\n");
+  const std::optional<RunMarker> marker = RunMarker::read(".");
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(marker->outcome, GetParam().outcome);
+  EXPECT_EQ(marker->completed(), GetParam().completed);
+  EXPECT_EQ(marker->summaryStatus(), GetParam().status);
+  EXPECT_EQ(marker->seconds, 1.5);
+  EXPECT_EQ(marker->ranBy, "here");
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, EarlierMarkers,
+                         ::testing::Values(EarlierMarker{"ok", "completed", true},
+                                           EarlierMarker{"warnings", "completed", true},
+                                           EarlierMarker{"failed", "failed", false},
+                                           EarlierMarker{"interrupted", "interrupted", false}));
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +24,12 @@
 namespace {
 
 void write(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+
+// A run.json of tests/data/run_json into the working directory.
+void useManifest(const std::string& fixture) {
+  std::filesystem::copy_file(std::filesystem::path(RUN_JSON_DIR) / (fixture + ".json"),
+                             RunManifestRecord::kFileName);
+}
 
 const char* const kManifest = R"({
   "format": 1, "program": "microcosm", "version": "0.1.0",
@@ -61,6 +68,21 @@ TEST(RunResult, ARunWithoutPopulationsIsAResult) {
   EXPECT_EQ(result.iterations, 2);
   EXPECT_TRUE(result.sizes.empty());
   EXPECT_EQ(result.series.populationCount(), 0u);
+}
+
+// A killed runner leaves run.json saying "running" (iterations 0, "last": null) and its files
+// as far as they grew, the last line maybe cut by the kill.
+TEST(RunResult, AKilledRunIsReadWithEveryWholeLineItRecorded) {
+  TempWorkDir dir;
+  useManifest("killed");
+  write("popSize.txt", "100\t\n90\t\n80\t5\t\n70\t");
+  write("dump.substr.txt", "NS\t1\tSS\t\nNS\t2\tSS\t\nNS\t3");
+  const RunResult result = RunResult::read(".");
+  // Iterations 0, 10 and 20 at every 10.
+  EXPECT_EQ(result.iterations, 20);
+  EXPECT_EQ(result.sizes, (std::vector<std::string>{"80", "5"}));
+  EXPECT_EQ(result.nonspecific, (std::vector<std::string>{"2"}));
+  EXPECT_EQ(result.series.extinctions(10), (std::vector<long>{-1, 20}));
 }
 
 TEST(RunResult, WithoutManifestEarlyEmptyLinesStillCountAsIterations) {
@@ -161,7 +183,9 @@ TEST(SweepManifest, ReadsBackWhatItWroteAndNamesWhatForbidsAResume) {
 struct EndCase {
   const char* name;
   int waitStatus;
-  const char* status;
+  const char* outcome;   // as run.json words it
+  const char* warnings;  // the count recorded with it; empty: not known
+  const char* status;    // in the summary
   bool retry;
 };
 
@@ -177,23 +201,74 @@ TEST_P(RunnerEnd, IsRecordedAndRetriedOnlyWhenItSaysNothingOfTheScript) {
                        ? "Iter 0:\tseed 3\nWarning! Script line 4: odd\n"
                        : "Iter 0:\tseed 3\n");
   const RunMarker marker = RunFolder(".").record(GetParam().waitStatus, 1.5, "here", 1);
-  EXPECT_EQ(marker.status, GetParam().status);
+  EXPECT_EQ(marker.outcome, GetParam().outcome);
+  EXPECT_EQ(marker.summaryStatus(), GetParam().status);
   EXPECT_EQ(marker.retry, GetParam().retry);
-  EXPECT_EQ(RunFolder(".").marker()->status, GetParam().status);
+  EXPECT_EQ(RunFolder(".").marker()->summaryStatus(), GetParam().status);
+  EXPECT_EQ(dir.read(RunMarker::kFileName)
+                .rfind(std::string("outcome=") + GetParam().outcome +
+                           "\nwarnings=" + GetParam().warnings + "\n",
+                       0),
+            0u)
+      << dir.read(RunMarker::kFileName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, RunnerEnd,
-    ::testing::Values(EndCase{"Clean", W_EXITCODE(0, 0), "ok", false},
-                      EndCase{"CleanWithWarnings", W_EXITCODE(0, 0), "warnings", false},
-                      EndCase{"ScriptError", W_EXITCODE(1, 0), "failed", false},
-                      EndCase{"Strict", W_EXITCODE(4, 0), "failed", false},
-                      EndCase{"FilesNotWritten", W_EXITCODE(3, 0), "failed", true},
-                      EndCase{"Killed", W_EXITCODE(0, SIGKILL), "failed", true},
-                      EndCase{"Crashed", W_EXITCODE(0, SIGSEGV), "failed", true},
-                      EndCase{"LostStatus", RunPool::kLostStatus, "failed", true},
-                      EndCase{"StoppedFromOutside", W_EXITCODE(143, 0), "interrupted", true},
-                      EndCase{"StoppedAfterAsked", W_EXITCODE(5, 0), "interrupted", true}));
+    ::testing::Values(
+        EndCase{"Clean", W_EXITCODE(0, 0), "completed", "0", "ok", false},
+        EndCase{"CleanWithWarnings", W_EXITCODE(0, 0), "completed", "1", "warnings", false},
+        EndCase{"ScriptError", W_EXITCODE(1, 0), "failed", "", "failed", false},
+        EndCase{"Strict", W_EXITCODE(4, 0), "failed", "", "failed", false},
+        EndCase{"FilesNotWritten", W_EXITCODE(3, 0), "failed", "", "failed", true},
+        EndCase{"Killed", W_EXITCODE(0, SIGKILL), "failed", "", "failed", true},
+        EndCase{"Crashed", W_EXITCODE(0, SIGSEGV), "failed", "", "failed", true},
+        EndCase{"LostStatus", RunPool::kLostStatus, "failed", "", "failed", true},
+        EndCase{"StoppedFromOutside", W_EXITCODE(143, 0), "interrupted", "", "interrupted", true},
+        EndCase{"StoppedAfterAsked", W_EXITCODE(5, 0), "interrupted", "", "interrupted", true}));
+
+struct RowCase {
+  const char* name;
+  const char* fixture;  // run.json of tests/data/run_json; empty: the runner wrote none
+  int waitStatus;
+  const char* outcome;  // what the run's marker records
+  const char* status;
+  const char* warnings;
+  const char* firstWarning;
+};
+
+void PrintTo(const RowCase& c, std::ostream* out) { *out << c.name; }
+
+class UnfinishedRow : public ::testing::TestWithParam<RowCase> {};
+
+// The warnings of a run that did not complete come from its run.json once the runner wrote its
+// end there; from log.txt otherwise, whose count then stays open.
+TEST_P(UnfinishedRow, TakesTheWarningsFromTheManifestOfAnEndedRun) {
+  const RowCase& c = GetParam();
+  TempWorkDir dir;
+  if (*c.fixture) useManifest(c.fixture);
+  write("log.txt", "Random seed: 7\nWarning! Script line 3: odd\n");
+  const RunMarker marker = RunFolder(".").record(c.waitStatus, 1, "here", 1);
+  const SummaryRow row = RunFolder(".").row(marker, OutcomeRules{}, 1);
+  EXPECT_EQ(dir.read(RunMarker::kFileName).rfind(std::string("outcome=") + c.outcome + "\n", 0),
+            0u);
+  EXPECT_EQ(row.status, c.status);
+  EXPECT_EQ(row.warnings, c.warnings);
+  EXPECT_EQ(row.firstWarning, c.firstWarning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, UnfinishedRow,
+    ::testing::Values(RowCase{"StoppedOnWarning", "stopped_on_warning", W_EXITCODE(4, 0),
+                              "stopped_on_warning", "failed", "1",
+                              "Unknown key FLOWW at line 14 (did you mean FLOW?)"},
+                      RowCase{"Failed", "failed", W_EXITCODE(1, 0), "failed", "failed", "0", ""},
+                      RowCase{"Interrupted", "interrupted", W_EXITCODE(143, 0), "interrupted",
+                              "interrupted", "0", ""},
+                      RowCase{"Killed", "killed", W_EXITCODE(0, SIGKILL), "failed", "failed", "",
+                              "Warning! Script line 3: odd"},
+                      RowCase{"NoManifest", "", W_EXITCODE(1, 0), "failed", "failed", "",
+                              "Warning! Script line 3: odd"}));
 
 TEST(RunFolder, DeletesOnlyFoldersItMade) {
   TempWorkDir dir;
@@ -201,12 +276,27 @@ TEST(RunFolder, DeletesOnlyFoldersItMade) {
   write("mine/data.txt", "precious");
   const RunFolder folder("mine");
   EXPECT_TRUE(folder.foreign());
-  EXPECT_THROW(folder.prepare({"DECLARE", "END DECLARE"}, std::nullopt), std::runtime_error);
+  const RunIdentity run{{"DECLARE", "END DECLARE"}, {}};
+  EXPECT_THROW(folder.prepare(run, std::nullopt), std::runtime_error);
   EXPECT_TRUE(std::filesystem::exists("mine/data.txt"));
   const RunFolder made("made");
-  made.prepare({"DECLARE", "END DECLARE"}, std::nullopt);
+  made.prepare(run, std::nullopt);
   EXPECT_FALSE(made.foreign());
-  EXPECT_NO_THROW(made.prepare({"DECLARE", "END DECLARE"}, std::nullopt));
+  EXPECT_NO_THROW(made.prepare(run, std::nullopt));
+}
+
+TEST(RunFolder, IsPreparedForTheRunWhoseScriptAndValuesItRecorded) {
+  TempWorkDir dir;
+  const RunFolder folder("run");
+  const RunIdentity run{{"DECLARE", "FLOW = 0.1", "END DECLARE"}, {"FLOW=0.1"}};
+  folder.prepare(run, std::nullopt);
+  EXPECT_TRUE(folder.preparedFor(run));
+  EXPECT_FALSE(folder.preparedFor({{"DECLARE", "FLOW = 0.2", "END DECLARE"}, {"FLOW=0.1"}}));
+  EXPECT_FALSE(folder.preparedFor({run.script, {"FLOW=0.1", "COMSUB=5"}}));
+  // A folder of the previous version: its mark names no run, its script tells.
+  write("run/.microcosm-sweep", "made by microcosm-sweep\n");
+  EXPECT_TRUE(folder.preparedFor({run.script, {"COMSUB=5"}}));
+  EXPECT_FALSE(folder.preparedFor({{"DECLARE", "END DECLARE"}, {}}));
 }
 
 }  // namespace

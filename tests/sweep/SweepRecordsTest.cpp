@@ -235,6 +235,65 @@ TEST_F(SweepRecords, AResumedSweepContinuesAStoppedRunFromItsCheckpoint) {
   }
 }
 
+TEST_F(SweepRecords, ARunWhoseRecordCannotBeWrittenFailsTheSweep) {
+  EXPECT_EQ(sweep("--vary STEPS=3 --vary NOTE=x --vary NOTE=NO_RECORD -o out"), 1)
+      << text("sweep.err");
+  EXPECT_NE(text("sweep.out").find("2 of 2 runs ended, 1 failed"), std::string::npos)
+      << text("sweep.out");
+  EXPECT_NE(text("sweep.err").find("no record could be written for 1 run (2-script)"),
+            std::string::npos)
+      << text("sweep.err");
+}
+
+// A sweep interrupted while a run is under way leaves that run with its checkpoint and no
+// record. Continued after the script changed, that run would go on with the old script while
+// the others run the new one.
+TEST_F(SweepRecords, ContinuingWithAChangedScriptIsRefusedAndForceStartsAgain) {
+  const std::string grid = "--vary STEPS=3 --vary NOTE=INTERRUPT_SWEEP_ONCE --vary NOTE=x "
+                           "--checkpoint-every 2 -j 1 -o out";
+  ASSERT_EQ(sweep(grid), 130) << text("sweep.err");
+  const fs::path run = work_ / "out" / "1-script";
+  ASSERT_TRUE(fs::exists(run / "checkpoint.mcp"));
+  ASSERT_FALSE(fs::exists(run / "run.done"));
+  std::string script = kScript;
+  script.replace(script.find("FLOW = 0.1"), 10, "FLOW = 0.2");
+  std::ofstream(work_ / "script.txt") << script;
+
+  EXPECT_EQ(sweep(grid, "changed"), 2);
+  EXPECT_NE(text("changed.err").find(run.string() + " holds a run of another script or plan"),
+            std::string::npos)
+      << text("changed.err");
+  EXPECT_TRUE(fs::exists(run / "checkpoint.mcp"));
+  EXPECT_FALSE(fs::exists(work_ / "out" / "2-script"));
+
+  EXPECT_EQ(sweep(grid + " --force", "forced"), 0) << text("forced.err");
+  EXPECT_FALSE(fs::exists(run / "resumed.txt"));
+  EXPECT_FALSE(fs::exists(run / "checkpoint.mcp"));
+  EXPECT_NE(read(run / "script.txt").find("FLOW = 0.2"), std::string::npos);
+  EXPECT_NE(read(work_ / "out" / "2-script" / "script.txt").find("FLOW = 0.2"), std::string::npos);
+  EXPECT_EQ(cell(table("summary.csv"), 1, "status"), "ok");
+}
+
+// The markers of the previous version say ok, warnings, failed or interrupted.
+TEST_F(SweepRecords, ASweepOfThePreviousVersionResumesWithTheSameSummary) {
+  const std::string grid = "--vary STEPS=3 --vary NOTE=x --vary NOTE=FAIL_HERE --vary FLOW=0.1 "
+                           "--vary FLOW=0,2 --allow-warnings -o out";
+  EXPECT_EQ(sweep(grid), 1) << text("sweep.err");
+  const std::string first = read(work_ / "out" / "summary.csv");
+  const Table summary = parseCsv(first);
+  ASSERT_EQ(summary.size(), 5u);
+  for (std::size_t row = 1; row < summary.size(); ++row) {
+    const fs::path marker = work_ / "out" / (summary[row][0] + "-script") / "run.done";
+    std::string words = read(marker);
+    words.erase(0, words.find('\n', words.find('\n') + 1) + 1);  // outcome and warnings
+    std::ofstream(marker) << "status=" << cell(summary, row, "status") << "\n" << words;
+  }
+  EXPECT_EQ(sweep(grid, "resumed"), 1) << text("resumed.err");
+  EXPECT_NE(text("resumed.out").find("Ran 0 runs now (4 ended before)"), std::string::npos)
+      << text("resumed.out");
+  EXPECT_EQ(read(work_ / "out" / "summary.csv"), first);
+}
+
 TEST_F(SweepRecords, RefusesToResumeWithOtherRunnerOptionsUnlessForced) {
   EXPECT_EQ(sweep("--vary STEPS=3 --vary NOTE=x -o out"), 0);
   EXPECT_EQ(sweep("--vary STEPS=3 --vary NOTE=x --every 2 -o out", "other"), 2);

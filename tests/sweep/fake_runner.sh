@@ -2,7 +2,9 @@
 # A runner for the sweep's tests that has what the plain runner gains elsewhere: run.json,
 # populations.csv, --checkpoint-every and --resume. Runs and checks are the real runner's; the
 # rest is written from its files. Scripts steer it: a line "// FAIL_HERE" fails the run (exit 1),
-# "// KILL_ONCE" and "// STOP_ONCE" kill or stop (exit 143, with a checkpoint) its first attempt.
+# "// KILL_ONCE" and "// STOP_ONCE" kill or stop (exit 143, with a checkpoint) its first attempt,
+# "// INTERRUPT_SWEEP_ONCE" interrupts the sweep (Ctrl-C) and stops with its first attempt, and
+# "// NO_RECORD" leaves the sweep no room for its record of the run (run.done.tmp a folder).
 set -u
 real="$<TARGET_FILE:microcosm-cli>"
 
@@ -63,6 +65,10 @@ JSON
 once() { grep -q "// $1" "$script" && [ ! -e "$dir.$1" ] && touch "$dir.$1"; }
 if once KILL_ONCE; then kill -9 $$; fi
 if once STOP_ONCE; then echo checkpoint > "$dir/checkpoint.mcp"; run_json interrupted 0 0; exit 143; fi
+if once INTERRUPT_SWEEP_ONCE; then
+  echo checkpoint > "$dir/checkpoint.mcp"; run_json interrupted 0 0; kill -INT $PPID; exit 130
+fi
+grep -q "// NO_RECORD" "$script" && mkdir "$dir/run.done.tmp"
 if grep -q "// FAIL_HERE" "$script"; then echo "the script says FAIL_HERE" >&2; exit 1; fi
 
 "$real" -C "$dir" "$script" "${args[@]}" "${threads[@]}"

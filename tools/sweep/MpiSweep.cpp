@@ -12,8 +12,9 @@
 
 namespace {
 
-// Messages to rank 0: {kind, run}.
-enum Kind : long { REQUEST, ENDED, LEAVING };
+// Messages to rank 0: {kind, run}. A run the rank stopped because of an interruption is
+// STOPPED: it did not end.
+enum Kind : long { REQUEST, ENDED, LEAVING, STOPPED };
 constexpr int kToCoordinator = 1;
 constexpr int kToWorker = 2;
 constexpr long kNoRun = -1;
@@ -99,6 +100,8 @@ struct Dispatcher {
       } else if (message[0] == ENDED) {
         --out;
         ended(static_cast<std::size_t>(message[1]));
+      } else if (message[0] == STOPPED) {
+        --out;
       } else {
         --present;
       }
@@ -152,7 +155,7 @@ void MpiSweep::work(const Sweep& sweep, unsigned slots) const {
   const RunPool::Finished finished = [&sweep](std::size_t run, int waitStatus, double seconds,
                                               bool stopped) {
     sweep.finish(run, waitStatus, seconds, stopped);
-    tell(ENDED, static_cast<long>(run));
+    tell(stopped ? STOPPED : ENDED, static_cast<long>(run));
   };
   const RunPool::Start start = [&sweep](std::size_t run) {
     const pid_t pid = sweep.start(run);

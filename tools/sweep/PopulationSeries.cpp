@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 
 #include <boost/algorithm/string.hpp>
 
@@ -11,13 +10,11 @@ PopulationSeries::PopulationSeries(std::vector<long> iterations,
                                    std::vector<std::vector<double>> sizes)
     : iterations_(std::move(iterations)), sizes_(std::move(sizes)) {}
 
-PopulationSeries PopulationSeries::read(const std::filesystem::path& file, long every,
-                                        long last) {
-  std::ifstream in(file.string());
+PopulationSeries PopulationSeries::read(std::istream& lines, long every, long last) {
   std::vector<long> iterations;
   std::vector<std::vector<double>> sizes;
   std::string line;
-  while (std::getline(in, line)) {
+  while (std::getline(lines, line)) {
     std::vector<std::string> fields;
     const std::string text = boost::trim_copy(line);
     if (!text.empty()) boost::split(fields, text, boost::is_any_of("\t"), boost::token_compress_on);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <filesystem>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -19,9 +19,9 @@ class PopulationSeries {
     double lastChange = 0;    // largest |size - final| / final of a live population in the window
   };
 
-  // Line j of popSize.txt records iteration j * every; the last line records `last` when it is
-  // not negative (a runner records the last iteration besides every N-th one).
-  static PopulationSeries read(const std::filesystem::path& file, long every, long last);
+  // Line j of popSize.txt (`lines`) records iteration j * every; the last line records `last`
+  // when it is not negative (a runner records the last iteration besides every N-th one).
+  static PopulationSeries read(std::istream& lines, long every, long last);
   PopulationSeries(std::vector<long> iterations, std::vector<std::vector<double>> sizes);
 
   std::size_t populationCount() const;

@@ -10,6 +10,8 @@
 
 #include <boost/algorithm/string/trim.hpp>
 
+#include "control/RunReport.h"
+#include "control/Sha256.h"
 #include "sweep/ChildProcess.h"
 #include "sweep/RunPool.h"
 #include "sweep/RunResult.h"
@@ -20,6 +22,10 @@ namespace {
 constexpr int kFilesNotWritten = 3;
 constexpr int kStoppedAsAsked = 5;  // --stop-after, --stop-after-time
 constexpr int kNotStarted = 127;    // the runner could not be executed
+
+const char* const kOwnerLine = "made by microcosm-sweep";
+
+const char* word(RunReport::Outcome outcome) { return RunReport::statusText(outcome); }
 
 // The starts of log.txt lines that report a problem rather than an event, the seed or a trace,
 // as the runner counts them when its manifest is missing.
@@ -42,17 +48,34 @@ std::string formatted(double value) {
   return text;
 }
 
-// How a runner's end that is not a clean exit is recorded.
-void classify(RunMarker& marker, int waitStatus) {
-  marker.status = "failed";
+std::string textOf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + '\n';
+  return text;
+}
+
+// The lines of the folder's mark after the first: what the run was prepared for.
+std::vector<std::string> identityLines(const RunIdentity& run) {
+  std::vector<std::string> lines = {"script_sha256=" + Sha256::of(textOf(run.script))};
+  for (const std::string& value : run.values) lines.push_back("value=" + value);
+  return lines;
+}
+
+// How a runner's end that is not a clean exit is recorded. An error keeps the manifest's word
+// for it when the runner wrote its end there.
+void classify(RunMarker& marker, int waitStatus, const std::optional<RunManifestRecord>& manifest) {
+  marker.outcome = word(RunReport::Outcome::kFailed);
   if (waitStatus == RunPool::kLostStatus || WIFSIGNALED(waitStatus)) {
     marker.retry = true;
     return;
   }
   const int code = WEXITSTATUS(waitStatus);
   if (code == 128 + SIGINT || code == 128 + SIGTERM || code == kStoppedAsAsked) {
-    marker.status = "interrupted";
+    marker.outcome = word(RunReport::Outcome::kInterrupted);
     marker.retry = true;
+  } else if (manifest && (manifest->status == word(RunReport::Outcome::kStoppedOnWarning) ||
+                          manifest->status == word(RunReport::Outcome::kNoDeclare))) {
+    marker.outcome = manifest->status;
   }
   marker.retry = marker.retry || code == kFilesNotWritten || code == kNotStarted;
 }
@@ -63,8 +86,10 @@ bool RunFolder::foreign() const {
   return std::filesystem::exists(path_) && !std::filesystem::exists(path_ / kOwner);
 }
 
-bool RunFolder::holdsOtherRun(const std::vector<std::string>& script) const {
-  return marker().has_value() && readLines(path_ / kScript) != script;
+bool RunFolder::preparedFor(const RunIdentity& run) const {
+  const std::vector<std::string> mark = readLines(path_ / kOwner);
+  if (mark.size() <= 1) return readLines(path_ / kScript) == run.script;
+  return std::vector<std::string>(mark.begin() + 1, mark.end()) == identityLines(run);
 }
 
 bool RunFolder::resumable() const {
@@ -74,14 +99,16 @@ bool RunFolder::resumable() const {
   return !ended || ended->retry;
 }
 
-void RunFolder::prepare(const std::vector<std::string>& script,
+void RunFolder::prepare(const RunIdentity& run,
                         const std::optional<std::filesystem::path>& plugins) const {
   if (foreign()) throw std::runtime_error(path_.string() + " was not made by microcosm-sweep");
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
-  std::ofstream(path_ / kOwner) << "made by microcosm-sweep\n";
+  std::ofstream mark((path_ / kOwner).string());
+  mark << kOwnerLine << '\n' << textOf(identityLines(run));
+  if (!mark.flush()) throw std::runtime_error("cannot write " + (path_ / kOwner).string());
   std::ofstream out((path_ / kScript).string(), std::ios::trunc);
-  for (const std::string& line : script) out << line << '\n';
+  out << textOf(run.script);
   if (!out.flush()) throw std::runtime_error("cannot write " + (path_ / kScript).string());
   if (plugins) std::filesystem::create_directory_symlink(*plugins, path_ / "plugin");
 }
@@ -115,19 +142,20 @@ RunMarker RunFolder::record(int waitStatus, double seconds, const std::string& r
   marker.seconds = seconds;
   marker.ranBy = ranBy;
   if (waitStatus == RunPool::kLostStatus) {
-    classify(marker, waitStatus);
+    classify(marker, waitStatus, std::nullopt);
     marker.error = "the runner's exit status was lost";
   } else if (!WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) != 0) {
-    classify(marker, waitStatus);
+    std::optional<RunManifestRecord> manifest = RunManifestRecord::read(path_);
+    if (manifest && !manifest->ended()) manifest.reset();
+    classify(marker, waitStatus, manifest);
+    marker.warnings = warningsOf(manifest, false).count;
     const std::string reason = lastErrorLine();
     marker.error = ChildProcess::describe(waitStatus) + (reason.empty() ? "" : ": " + reason);
   } else {
     try {
       const RunResult result = RunResult::read(path_, every);
-      const long warnings = result.record && result.record->warnings >= 0
-                                ? result.record->warnings
-                                : static_cast<long>(problemLines().size());
-      marker.status = warnings > 0 ? "warnings" : "ok";
+      marker.outcome = word(RunReport::Outcome::kCompleted);
+      marker.warnings = warningsOf(result.record, true).count;
     } catch (const std::exception& error) {
       marker.error = error.what();
     }
@@ -138,7 +166,7 @@ RunMarker RunFolder::record(int waitStatus, double seconds, const std::string& r
 
 void RunFolder::recordFailure(const std::string& reason, const std::string& ranBy) const {
   std::filesystem::create_directories(path_);
-  if (!std::filesystem::exists(path_ / kOwner)) std::ofstream(path_ / kOwner) << "made by microcosm-sweep\n";
+  if (!std::filesystem::exists(path_ / kOwner)) std::ofstream(path_ / kOwner) << kOwnerLine << '\n';
   RunMarker marker;
   marker.retry = true;
   marker.ranBy = ranBy;
@@ -162,24 +190,35 @@ void RunFolder::addOutcomes(SummaryRow& row, const OutcomeRules& rules,
   row.settled = steady.settled ? "yes" : "no";
   row.settleIteration = steady.settleIteration < 0 ? "" : std::to_string(steady.settleIteration);
   row.lastChange = formatted(steady.lastChange);
-  addWarnings(row, result.record);
+  addWarnings(row, result.record, true);
   if (!result.record) return;
   for (const auto& [kind, counts] : result.record->events) {
     row.events[kind] = {counts.fired, counts.refused};
   }
 }
 
-// The manifest counts every problem where it was reported; log.txt prefixes are the fallback for
-// runners that write no manifest, or a manifest without the first warning.
-void RunFolder::addWarnings(SummaryRow& row, const std::optional<RunRecord>& record) const {
-  if (record && record->warnings >= 0) {
-    row.warnings = std::to_string(record->warnings);
-    row.firstWarning = record->firstWarning;
-    if (record->warnings == 0 || !row.firstWarning.empty()) return;
+// The manifest of an ended run counts every problem where it was reported. log.txt prefixes
+// stand in for runners that write none, for a manifest without the first warning, and for a
+// run killed before its manifest was complete; counted from them, only a completed run has a
+// count.
+RunFolder::Warnings RunFolder::warningsOf(const std::optional<RunManifestRecord>& record,
+                                          bool completed) const {
+  Warnings found;
+  if (record && record->ended() && record->warnings) {
+    found = {record->warnings, record->firstWarning};
+    if (found.count == 0L || !found.first.empty()) return found;
   }
   const std::vector<std::string> problems = problemLines();
-  if (row.warnings.empty()) row.warnings = std::to_string(problems.size());
-  if (!problems.empty()) row.firstWarning = problems.front();
+  if (!found.count && completed) found.count = static_cast<long>(problems.size());
+  if (!problems.empty()) found.first = problems.front();
+  return found;
+}
+
+void RunFolder::addWarnings(SummaryRow& row, const std::optional<RunManifestRecord>& record,
+                            bool completed) const {
+  const Warnings found = warningsOf(record, completed);
+  row.warnings = found.count ? std::to_string(*found.count) : "";
+  row.firstWarning = found.first;
 }
 
 SummaryRow RunFolder::row(const RunMarker& marker, const OutcomeRules& rules,
@@ -187,10 +226,9 @@ SummaryRow RunFolder::row(const RunMarker& marker, const OutcomeRules& rules,
   SummaryRow row;
   row.seconds = marker.seconds;
   row.error = marker.error;
-  row.status = marker.status;
+  row.status = marker.summaryStatus();
   if (!marker.completed()) {
-    const std::vector<std::string> problems = problemLines();
-    if (!problems.empty()) row.firstWarning = problems.front();
+    addWarnings(row, RunManifestRecord::read(path_), false);
     return row;
   }
   try {

@@ -6,8 +6,15 @@
 #include <vector>
 
 #include "sweep/RunMarker.h"
-#include "sweep/RunRecord.h"
+#include "control/RunManifestRecord.h"
 #include "sweep/SummaryTable.h"
+
+// What a run folder is prepared for: the run's script and its variant's values ("KEY=VALUE",
+// one per varied key). A run goes on in its folder only when both are unchanged.
+struct RunIdentity {
+  std::vector<std::string> script;
+  std::vector<std::string> values;
+};
 
 // How the outcome columns of a run are computed from its records.
 struct OutcomeRules {
@@ -33,15 +40,16 @@ class RunFolder {
   std::optional<RunMarker> marker() const { return RunMarker::read(path_); }
   // Whether the folder exists without the sweep's mark: it is someone else's and never deleted.
   bool foreign() const;
-  // Whether the folder holds a complete run of a script other than `script`.
-  bool holdsOtherRun(const std::vector<std::string>& script) const;
+  // Whether the folder was prepared for `run`: the identity recorded then is the same, or, in a
+  // folder of an earlier version, which recorded none, the script.
+  bool preparedFor(const RunIdentity& run) const;
   // Whether the run stopped part way (interrupted, or ended for a retry) with a checkpoint to
   // continue from.
   bool resumable() const;
-  // Empties the folder of an earlier attempt, marks it as the sweep's, writes the script and
-  // links the plug-in folder (plugin/ below the sweep's working directory) when there is one.
-  void prepare(const std::vector<std::string>& script,
-               const std::optional<std::filesystem::path>& plugins) const;
+  // Empties the folder of an earlier attempt, marks it as the sweep's with the run's identity
+  // (the script's SHA-256 and the variant's values), writes the script and links the plug-in
+  // folder (plugin/ below the sweep's working directory) when there is one.
+  void prepare(const RunIdentity& run, const std::optional<std::filesystem::path>& plugins) const;
   // Records how the runner ended (see RunMarker for what is retried).
   RunMarker record(int waitStatus, double seconds, const std::string& ranBy, long every) const;
   // Records a run whose runner could not be started.
@@ -54,7 +62,12 @@ class RunFolder {
  private:
   std::string lastErrorLine() const;
   void addOutcomes(SummaryRow& row, const OutcomeRules& rules, double minimalSize) const;
-  void addWarnings(SummaryRow& row, const std::optional<RunRecord>& record) const;
+  struct Warnings {
+    std::optional<long> count;
+    std::string first;
+  };
+  Warnings warningsOf(const std::optional<RunManifestRecord>& record, bool completed) const;
+  void addWarnings(SummaryRow& row, const std::optional<RunManifestRecord>& record, bool completed) const;
 
   std::filesystem::path path_;
 };

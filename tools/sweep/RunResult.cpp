@@ -2,16 +2,27 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include <boost/algorithm/string.hpp>
 
 namespace {
 
-// Tab-separated fields of the file's last non-empty line; none when every line is empty.
-std::vector<std::string> lastFields(const std::filesystem::path& file) {
+// The file's text; with `wholeLinesOnly`, without a last line the writer did not end (a runner
+// killed inside a write can leave one).
+std::string contents(const std::filesystem::path& file, bool wholeLinesOnly) {
   std::ifstream in(file.string());
   if (!in) throw std::runtime_error("no " + file.filename().string());
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  if (wholeLinesOnly) text.erase(text.rfind('\n') + 1);
+  return text;
+}
+
+// Tab-separated fields of the text's last non-empty line; none when every line is empty.
+std::vector<std::string> lastFields(const std::string& text) {
+  std::istringstream in(text);
   std::string line;
   std::string kept;
   while (std::getline(in, line)) {
@@ -39,21 +50,27 @@ long ranIterations(const std::filesystem::path& file) {
 
 RunResult RunResult::read(const std::filesystem::path& folder, long every) {
   RunResult result;
-  result.record = RunRecord::read(folder);
-  if (result.record) every = result.record->recordedEvery;
+  result.record = RunManifestRecord::read(folder);
+  // A manifest that still says "running" (the run goes on, or was killed) counts nothing yet:
+  // every whole line the files hold is the run so far.
+  const bool unended = result.record && !result.record->ended();
   long last = ranIterations(folder / "stdout.txt");
   if (result.record) {
-    last = result.record->recordedLast >= 0 ? result.record->recordedLast : result.record->iterations;
+    every = result.record->recordedEvery.value_or(every);
+    last =
+        result.record->recordedLast.value_or(unended ? -1 : result.record->iterations.value_or(-1));
   }
-  result.sizes = lastFields(folder / "popSize.txt");
-  result.series = PopulationSeries::read(folder / "popSize.txt", every, last);
+  const std::string sizes = contents(folder / "popSize.txt", unended);
+  result.sizes = lastFields(sizes);
+  std::istringstream lines(sizes);
+  result.series = PopulationSeries::read(lines, every, last);
   // The manifest counts the iterations run; without it the runner's last words or the recorded
   // lines tell (the first line holds the state before the first iteration).
-  result.iterations = result.record && result.record->iterations >= 0
-                          ? result.record->iterations
+  result.iterations = result.record && !unended && result.record->iterations
+                          ? *result.record->iterations
                           : result.series.lastIteration();
   std::vector<std::string>* list = nullptr;
-  for (const std::string& field : lastFields(folder / "dump.substr.txt")) {
+  for (const std::string& field : lastFields(contents(folder / "dump.substr.txt", unended))) {
     if (field == "NS" || field == "SS") {
       list = field == "NS" ? &result.nonspecific : &result.specific;
     } else if (list == nullptr) {

@@ -33,6 +33,15 @@ RunFolder Sweep::folder(std::size_t run) const {
   return RunFolder(settings_.directory / plan_.run(run).name);
 }
 
+RunIdentity Sweep::identity(std::size_t run) const {
+  RunIdentity identity{plan_.script(run), {}};
+  const std::vector<std::string> values = plan_.values(run);
+  for (std::size_t axis = 0; axis < values.size(); ++axis) {
+    identity.values.push_back(SweepGrid::normalKey(plan_.keys()[axis]) + "=" + values[axis]);
+  }
+  return identity;
+}
+
 std::vector<std::size_t> Sweep::pendingRuns() const {
   std::vector<std::size_t> pending;
   for (std::size_t run = 0; run < plan_.size(); ++run) {
@@ -42,12 +51,22 @@ std::vector<std::size_t> Sweep::pendingRuns() const {
                                " was not made by microcosm-sweep and is not deleted: move it "
                                "away or choose another -o DIR");
     }
-    if (runFolder.holdsOtherRun(plan_.script(run))) {
-      throw std::runtime_error(runFolder.path().string() +
-                               " holds a complete run of another script: choose another -o DIR");
-    }
     const std::optional<RunMarker> marker = runFolder.marker();
-    if (!marker || marker->retry) pending.push_back(run);
+    const bool kept = marker && !marker->retry;
+    const bool continued = settings_.runnerResumes && runFolder.resumable();
+    if ((kept || continued) && !runFolder.preparedFor(identity(run))) {
+      if (!settings_.restartOtherRuns) {
+        throw std::runtime_error(
+            runFolder.path().string() +
+            (kept ? " holds a complete run of another script or plan: choose another -o DIR"
+                  : " holds a run of another script or plan, which would go on from its "
+                    "checkpoint: continue it with the script and --vary values it started with") +
+            " (--force runs it again from the beginning)");
+      }
+      pending.push_back(run);
+    } else if (!marker || marker->retry) {
+      pending.push_back(run);
+    }
   }
   return pending;
 }
@@ -57,13 +76,13 @@ pid_t Sweep::start(std::size_t run) const {
   const std::filesystem::path& path = runFolder.path();
   try {
     std::vector<std::string> argv = {settings_.runner};
-    const bool resume = settings_.runnerResumes && runFolder.resumable() &&
-                        !runFolder.holdsOtherRun(plan_.script(run));
+    const bool resume =
+        settings_.runnerResumes && runFolder.resumable() && runFolder.preparedFor(identity(run));
     if (resume) {
       std::filesystem::remove(path / RunMarker::kFileName);
       argv.insert(argv.end(), {"--resume", path.string()});
     } else {
-      runFolder.prepare(plan_.script(run), settings_.plugins);
+      runFolder.prepare(identity(run), settings_.plugins);
       argv.insert(argv.end(), {"-C", path.string(), (path / RunFolder::kScript).string()});
     }
     // A resumed run keeps the checkpoint's output options; --checkpoint-every and --strict
@@ -74,22 +93,29 @@ pid_t Sweep::start(std::size_t run) const {
     return ChildProcess::start(argv, (path / RunFolder::kOutput).string(),
                                (path / RunFolder::kErrors).string(), resume);
   } catch (const std::exception& error) {
-    runFolder.recordFailure(error.what(), settings_.ranBy);
+    recordFailure(run, error.what());
     return -1;
   }
 }
 
-bool Sweep::finish(std::size_t run, int waitStatus, double seconds, bool stopped) const {
-  if (stopped) return false;
+// A run that could not start is recorded as failed and retried. When even that record cannot
+// be written, the run has none: it counts as failed all the same and a resumed sweep runs it.
+void Sweep::recordFailure(std::size_t run, const std::string& reason) const {
   try {
-    return folder(run)
-        .record(waitStatus, seconds, settings_.ranBy, settings_.outcomes.every)
-        .completed();
+    folder(run).recordFailure(reason, settings_.ranBy);
   } catch (const std::exception& error) {
-    // Without its marker the run counts as incomplete and a resumed sweep runs it again.
+    std::cerr << "microcosm-sweep: cannot record run " << plan_.run(run).name << " (" << reason
+              << "): " << error.what() << std::endl;
+  }
+}
+
+void Sweep::finish(std::size_t run, int waitStatus, double seconds, bool stopped) const {
+  if (stopped) return;
+  try {
+    folder(run).record(waitStatus, seconds, settings_.ranBy, settings_.outcomes.every);
+  } catch (const std::exception& error) {
     std::cerr << "microcosm-sweep: cannot record run " << plan_.run(run).name << ": "
               << error.what() << std::endl;
-    return false;
   }
 }
 

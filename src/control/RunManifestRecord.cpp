@@ -1,0 +1,67 @@
+#include "control/RunManifestRecord.h"
+
+#include <cstdint>
+#include <fstream>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "control/RunReport.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The member `name` of `object`; null when `object` is no object or lacks it.
+const Json& member(const Json& object, const char* name) {
+  static const Json kNull;
+  if (!object.is_object()) return kNull;
+  const auto found = object.find(name);
+  return found == object.end() ? kNull : *found;
+}
+
+std::optional<long> atLeast(const Json& value, long least) {
+  if (!value.is_number_integer()) return std::nullopt;
+  const auto number = value.get<std::int64_t>();
+  if (number < least || number > std::numeric_limits<long>::max()) return std::nullopt;
+  return static_cast<long>(number);
+}
+
+std::string textOf(const Json& value) { return value.is_string() ? value.get<std::string>() : ""; }
+
+std::map<std::string, RunManifestRecord::Events> eventsOf(const Json& events) {
+  std::map<std::string, RunManifestRecord::Events> sums;
+  if (!events.is_object()) return sums;
+  for (const auto& [kind, counts] : events.items()) {
+    const auto count = [&](const char* name) { return atLeast(member(counts, name), 0).value_or(0); };
+    RunManifestRecord::Events& sum = sums[kind];
+    sum.fired = count("script_fired") + count("random_fired");
+    sum.refused = count("script_refused") + count("random_refused");
+  }
+  return sums;
+}
+
+}  // namespace
+
+std::optional<RunManifestRecord> RunManifestRecord::read(const std::filesystem::path& folder) {
+  std::ifstream in(folder / kFileName, std::ios::binary);
+  if (!in) return std::nullopt;
+  const Json manifest = Json::parse(in, nullptr, false);
+  if (!manifest.is_object()) return std::nullopt;
+  const Json& outcome = member(manifest, "outcome");
+  const Json& recorded = member(manifest, "recorded");
+  RunManifestRecord record;
+  record.status = textOf(member(outcome, "status"));
+  record.reason = textOf(member(outcome, "reason"));
+  record.iterations = atLeast(member(manifest, "iterations"), 0);
+  record.recordedEvery = atLeast(member(recorded, "every"), 1);
+  record.recordedLast = atLeast(member(recorded, "last"), 0);
+  record.warnings = atLeast(member(manifest, "warnings"), 0);
+  record.firstWarning = textOf(member(manifest, "first_warning"));
+  record.events = eventsOf(member(manifest, "events"));
+  return record;
+}
+
+bool RunManifestRecord::ended() const {
+  return !status.empty() && status != RunReport::statusText(RunReport::Outcome::kNotRun);
+}

@@ -1,0 +1,86 @@
+// The C++ reading of run.json (the sweep's, the runner's), on a file of every state a run folder can be in
+// (tests/data/run_json: the files and expected.csv, what every reader must take from each).
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/TempWorkDir.h"
+#include "control/RunManifestRecord.h"
+
+namespace {
+
+const std::filesystem::path kFixtures = RUN_JSON_FIXTURES;
+
+// The rows of expected.csv after its header; the last field (first_warning) may hold commas.
+std::vector<std::string> expectedRows() {
+  std::ifstream in(kFixtures / "expected.csv");
+  std::vector<std::string> rows;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    if (!line.empty()) rows.push_back(line);
+  }
+  return rows;
+}
+
+std::string fixtureOf(const std::string& row) { return row.substr(0, row.find(',')); }
+
+std::string text(const std::optional<long>& value) { return value ? std::to_string(*value) : ""; }
+
+// The record as a row of expected.csv.
+std::string rowOf(const std::string& fixture, const RunManifestRecord& record) {
+  return fixture + "," + record.status + "," + (record.ended() ? "yes" : "no") + "," +
+         text(record.iterations) + "," + text(record.recordedEvery) + "," +
+         text(record.recordedLast) + "," + text(record.warnings) + "," + record.firstWarning;
+}
+
+TEST(RunManifestRecord, ReadsEveryStateOfARunFolderAsExpected) {
+  const std::vector<std::string> rows = expectedRows();
+  ASSERT_FALSE(rows.empty()) << "no rows in " << (kFixtures / "expected.csv");
+  for (const std::string& expected : rows) {
+    const std::string fixture = fixtureOf(expected);
+    SCOPED_TRACE(fixture);
+    TempWorkDir dir;
+    std::filesystem::copy_file(kFixtures / (fixture + ".json"), RunManifestRecord::kFileName);
+    const std::optional<RunManifestRecord> record = RunManifestRecord::read(".");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(rowOf(fixture, *record), expected);
+  }
+}
+
+// null is absent; a text that reads "null" is a text; numbers out of range or of the wrong kind
+// are absent rather than wrapped or rounded.
+TEST(RunManifestRecord, KeepsNullATextAndANumberApart) {
+  TempWorkDir dir;
+  std::ofstream(RunManifestRecord::kFileName)
+      << R"({"outcome": {"status": "completed", "reason": null}, "iterations": 1.5e3,)"
+      << R"( "recorded": {"every": 0, "last": 99999999999999999999}, "warnings": -1,)"
+      << R"( "first_warning": "null", "events": {"mutation": {"script_fired": 2, "random_fired": null}}})";
+  const std::optional<RunManifestRecord> record = RunManifestRecord::read(".");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->status, "completed");
+  EXPECT_EQ(record->reason, "");
+  EXPECT_FALSE(record->iterations);
+  EXPECT_FALSE(record->recordedEvery);
+  EXPECT_FALSE(record->recordedLast);
+  EXPECT_FALSE(record->warnings);
+  EXPECT_EQ(record->firstWarning, "null");
+  EXPECT_EQ(record->events.at("mutation").fired, 2);
+}
+
+// A run.json cut short or not JSON at all is no manifest: the result files are read instead.
+TEST(RunManifestRecord, AnUnreadableManifestIsNone) {
+  TempWorkDir dir;
+  std::ofstream(RunManifestRecord::kFileName) << R"({"outcome": {"status": "completed"}, "warnings": 2)";
+  EXPECT_FALSE(RunManifestRecord::read("."));
+  for (const std::string& text : {std::string("[]"), std::string(100000, '[')}) {
+    std::ofstream(RunManifestRecord::kFileName) << text;
+    EXPECT_FALSE(RunManifestRecord::read(".")) << text.substr(0, 10);
+  }
+}
+
+}  // namespace
