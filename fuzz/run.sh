@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, ASan + UBSan) into build-fuzz/ and runs each for SECONDS
 # seconds, starting from a seed corpus made of the example and test scripts; TARGETs name some
-# of them (fuzz_script, fuzz_lines, fuzz_result_files), all by default.
+# of them (fuzz_script, fuzz_lines, fuzz_result_files, fuzz_checkpoint), all by default.
 # Usage: fuzz/run.sh SECONDS [TARGET...]
 set -euo pipefail
 seconds=${1:?usage: fuzz/run.sh SECONDS}
@@ -14,16 +14,28 @@ build="$ROOT/build-fuzz"
 CXX=clang++-14 cmake -S "$ROOT" -B "$build" -DMICROCOSM_FUZZ=ON -DMICROCOSM_BUILD_TESTS=OFF \
   -DMICROCOSM_BUILD_JNI=OFF -DMICROCOSM_BUILD_PYTHON=OFF -DPython3_EXECUTABLE=/usr/bin/python3 \
   >/dev/null
-targets=(fuzz_script fuzz_lines fuzz_result_files)
+targets=(fuzz_script fuzz_lines fuzz_result_files fuzz_checkpoint)
 if [ $# -gt 1 ]; then targets=("${@:2}"); fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" microcosm-cli >/dev/null
 
 # Seeds: every script of the examples and tests; for the line parser, each of their lines as a
 # block line (first byte 0) and as a command instruction (first byte 1); for the result-file
-# readers, the files of each example's run and a hand-written sweep, joined by NUL bytes. The inputs
-# of fuzz/regressions/<target> (earlier findings) are seeds too.
+# readers, the files of each example's run and a hand-written sweep, joined by NUL bytes; for the
+# checkpoints, each stopped run resumed unchanged (with and without a second resumption) and one
+# edit of each kind (see fuzz_checkpoint.cpp). The inputs of fuzz/regressions/<target> (earlier
+# findings) are seeds too.
 seeds="$build/seeds"
-rm -rf "$seeds" && mkdir -p "$seeds/script" "$seeds/lines" "$seeds/result_files"
+rm -rf "$seeds" && mkdir -p "$seeds/script" "$seeds/lines" "$seeds/result_files" "$seeds/checkpoint"
+byte() { printf "\\$(printf '%03o' "$(($1 % 256))")"; }
+for run in 0 1 2 3; do
+  byte $run >"$seeds/checkpoint/unchanged-$run"
+  byte $((run + 12)) >"$seeds/checkpoint/twice-$run"
+done
+for edit in $(seq 0 13); do
+  for value in $edit 1 2 3 4 5 6 7; do byte "$value"; done | {
+    byte $((edit % 4)) && byte "$edit" && byte "$edit" && byte $((edit * 37)) && byte 0 && cat
+  } >"$seeds/checkpoint/edit-$edit"
+done
 for script in "$ROOT"/examples/*.txt; do
   run="$build/example-runs/$(basename "$script" .txt)" && mkdir -p "$run"
   "$build/tools/microcosm" -C "$run" "$script" >/dev/null 2>&1 || true
@@ -73,15 +85,27 @@ for target in "${targets[@]}"; do
   # quarter of its time; one fuzzer alone has no other job's findings to reload.
   entropic=1
   if [ "$target" = fuzz_script ]; then entropic=0; fi
+  # The checkpoint target's inputs are edit instructions, not script text, of at most 193 bytes
+  # (16 edits). Its checkpoints are a few kilobytes: a single allocation of 256 MB was sized by a
+  # count nobody checked.
+  options=(-dict="$ROOT/fuzz/script.dict" -malloc_limit_mb=2048)
+  if [ "$target" = fuzz_checkpoint ]; then options=(-max_len=193 -malloc_limit_mb=256); fi
+  log="$build/$target.log"
+  code=0
   (cd "$build" && ASAN_OPTIONS=detect_leaks=$leaks:quarantine_size_mb=16:malloc_context_size=5 \
       MICROCOSM_PYTHON_SOURCE="$ROOT/python/microcosm" \
       "./fuzz/$target" -max_total_time="$seconds" -entropic=$entropic -reload=0 \
-      -timeout=10 -rss_limit_mb=2048 -dict="$ROOT/fuzz/script.dict" -print_final_stats=1 \
-      -artifact_prefix="$build/$target-" "$corpus" "$seed" "${regressions[@]}" 2>&1 |
-    grep -E "^(#[0-9]+[[:space:]]*DONE|stat::|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)" ||
-    true)
+      -timeout=10 -rss_limit_mb=2048 "${options[@]}" \
+      -print_final_stats=1 -artifact_prefix="$build/$target-" "$corpus" "$seed" \
+      "${regressions[@]}" >"$log" 2>&1) || code=$?
+  grep -E "^(#[0-9]+[[:space:]]*DONE|stat::|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written|fuzz_[a-z_]+: )" \
+    "$log" || true
   if ls "$build/$target-"* >/dev/null 2>&1; then
     echo "$target found a failing input: $(ls "$build/$target-"*)"
+    status=1
+  elif [ $code -ne 0 ]; then
+    # A target that cannot start (its set-up failed) leaves no input behind.
+    echo "$target stopped with status $code: see $log"
     status=1
   fi
 done

@@ -36,6 +36,11 @@ bool syncDescriptor(int descriptor) {
   return fsync(descriptor) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
+// The content and length; the file's times may reach the disk later.
+bool syncData(int descriptor) {
+  return fdatasync(descriptor) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
 bool flushToDisk(const std::filesystem::path& file) {
   const int descriptor = open(file.c_str(), O_WRONLY | O_CLOEXEC);
   if (descriptor < 0) return false;
@@ -86,6 +91,34 @@ bool AtomicFile::commit(FolderFlush folder) {
 
 void AtomicFile::flushFolderOf(const std::string& name) { flushFolderToDisk(folderOf(name)); }
 
-bool AtomicFile::flushToDisk(const std::string& name) {
-  return ::flushToDisk(std::filesystem::path(name));
+#if defined(_WIN32)
+bool AtomicFile::flushDataToDisk(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (!::flushToDisk(std::filesystem::path(name))) return false;
+  }
+  return true;
 }
+#else
+// The writes of every file are started before the first is waited for, so that the disk takes
+// them together rather than one file after another.
+bool AtomicFile::flushDataToDisk(const std::vector<std::string>& names) {
+  std::vector<int> descriptors;
+  bool flushed = true;
+  for (const std::string& name : names) {
+    const int descriptor = open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+      flushed = false;
+      break;
+    }
+    descriptors.push_back(descriptor);
+#if defined(__linux__)
+    sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  }
+  for (const int descriptor : descriptors) {
+    flushed = syncData(descriptor) && flushed;
+    flushed = close(descriptor) == 0 && flushed;
+  }
+  return flushed;
+}
+#endif

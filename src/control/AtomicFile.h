@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 // A result file written whole or not at all: the text goes to "<name>.part", which takes the
 // file's place only when commit() finds everything written and has flushed it to disk, so that
@@ -25,9 +26,9 @@ class AtomicFile {
   bool commit(FolderFlush folder = FolderFlush::kNow);
   // Flushes the folder that holds the file `name` to disk (best effort).
   static void flushFolderOf(const std::string& name);
-  // Flushes what the system holds of the existing file `name` to disk; false on an I/O error or
-  // when the file cannot be opened.
-  static bool flushToDisk(const std::string& name);
+  // Flushes what the system holds of the existing files `names` to disk, their content and
+  // length (their times may come later); false on an I/O error or when one cannot be opened.
+  static bool flushDataToDisk(const std::vector<std::string>& names);
 
  private:
   std::string name_;

@@ -89,9 +89,9 @@ void MiraProcessorTextOut::writeCheckpoint() {
 }
 
 bool MiraProcessorTextOut::growingFilesOnDisk() const {
-  for (const FileLength& file : fileLengths) {
-    if (!AtomicFile::flushToDisk(pathOf(file.name))) return false;
-  }
+  std::vector<std::string> paths;
+  for (const FileLength& file : fileLengths) paths.push_back(pathOf(file.name));
+  if (!AtomicFile::flushDataToDisk(paths)) return false;
   AtomicFile::flushFolderOf(pathOf(kCheckpointFile));  // the names of new spectra files
   return true;
 }

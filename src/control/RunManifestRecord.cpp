@@ -32,9 +32,12 @@ std::string textOf(const Json& value) { return value.is_string() ? value.get<std
 std::map<std::string, RunManifestRecord::Events> eventsOf(const Json& events) {
   std::map<std::string, RunManifestRecord::Events> sums;
   if (!events.is_object()) return sums;
-  for (const auto& [kind, counts] : events.items()) {
-    const auto count = [&](const char* name) { return atLeast(member(counts, name), 0).value_or(0); };
-    RunManifestRecord::Events& sum = sums[kind];
+  for (const auto& entry : events.items()) {
+    const Json& counts = entry.value();
+    const auto count = [&counts](const char* name) {
+      return atLeast(member(counts, name), 0).value_or(0);
+    };
+    RunManifestRecord::Events& sum = sums[entry.key()];
     sum.fired = count("script_fired") + count("random_fired");
     sum.refused = count("script_refused") + count("random_refused");
   }

@@ -279,7 +279,7 @@ void checkPopulation(const PolymorphPopulation& p, int ns, int ss) {
     throw CheckpointError("its " + what + " has more genotypes than a declaration may give");
   }
   double others = 1;
-  checkGenes(p.genome.genesP, ss, false, others, what + "'s P genes");
+  checkGenes(p.genome.genesP, ss, true, others, what + "'s P genes");
   checkGenes(p.genome.genesI, 0, false, others, what + "'s I genes");
   if (const auto* infected = dynamic_cast<const InfectedPolymorphPopulation*>(&p)) {
     checkGenes(infected->phageGenes, 0, false, others, what + "'s phage genes");

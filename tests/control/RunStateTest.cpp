@@ -19,6 +19,7 @@
 #include "control/SettingsSnapshot.h"
 #include "control/StateArchive.h"
 #include "populations/PolymorphPopulation.h"
+#include "populations/PolymorphPopulationProcessor.h"
 #include "strategies/trophic/IncreasersCollection.h"
 #include "support/CerrCapture.h"
 #include "support/PluginExtension.h"
@@ -76,6 +77,19 @@ std::string community(const std::string& increaser) {
   std::string script = kCommunity;
   script.replace(script.find("INCREASER_NAME"), 14, increaser);
   return script;
+}
+
+// Runs script.txt in `folder` up to its stop after iteration `stopAfter`; whether the run found
+// an increaser for its first population.
+bool stopRun(const fs::path& folder, long stopAfter) {
+  fs::create_directories(folder);
+  CerrCapture quiet;
+  MiraProcessorTextOut run(nullptr, nullptr, nullptr, folder);
+  MiraProcessorTextOut::CheckpointOptions stop;
+  stop.stopAfter = stopAfter;
+  run.setCheckpointOptions(stop);
+  run.processFileScript("script.txt");
+  return run.getPopulationSet().populations[0]->processor->increaser != nullptr;
 }
 
 std::string readFile(const fs::path& path) {
@@ -311,13 +325,7 @@ class ChangedTextOutput : public ::testing::Test {
   void SetUp() override {
     SettingsSnapshot::restoreDefaults();
     std::ofstream("script.txt") << community("LIEBIG");
-    fs::create_directories("run");
-    CerrCapture quiet;
-    MiraProcessorTextOut run(nullptr, nullptr, nullptr, "run");
-    MiraProcessorTextOut::CheckpointOptions stop;
-    stop.stopAfter = 12;
-    run.setCheckpointOptions(stop);
-    run.processFileScript("script.txt");
+    stopRun("run", 12);
     checkpoint_ = readFile("run/checkpoint.mcp");
   }
   void TearDown() override { SettingsSnapshot::restoreDefaults(); }
@@ -371,15 +379,7 @@ TEST(ContinuedRun, IsRefusedWhenAStrategyItRanWithIsMissing) {
   std::ofstream("script.txt") << community("ADDITIVE");
   fs::create_directories("run/plugin/trophic");
   fs::copy_file(ADDITIVE_PLUGIN, "run/plugin/trophic/libadditive" PLUGIN_EXTENSION);
-  {
-    CerrCapture quiet;
-    MiraProcessorTextOut run(nullptr, nullptr, nullptr, "run");
-    MiraProcessorTextOut::CheckpointOptions stop;
-    stop.stopAfter = 5;
-    run.setCheckpointOptions(stop);
-    run.processFileScript("script.txt");
-    ASSERT_EQ(run.getPopulationSet().populations[0]->increaserName, "ADDITIVE");
-  }
+  ASSERT_TRUE(stopRun("run", 5)) << "the plug-in is loaded";
   // A process of its own would not know the plug-in: this one forgets it.
   IncreasersCollection::increasersMap.erase("ADDITIVE");
   fs::create_directories("moved");
@@ -407,15 +407,8 @@ TEST(ContinuedRun, IsAcceptedBeforeItGoesOnAndOnlyWhenItDoes) {
   TempWorkDir dir;
   SettingsSnapshot::restoreDefaults();
   std::ofstream("script.txt") << community("LIEBIG");
-  fs::create_directories("run");
+  stopRun("run", 5);
   CerrCapture quiet;
-  {
-    MiraProcessorTextOut run(nullptr, nullptr, nullptr, "run");
-    MiraProcessorTextOut::CheckpointOptions stop;
-    stop.stopAfter = 5;
-    run.setCheckpointOptions(stop);
-    run.processFileScript("script.txt");
-  }
   const std::string checkpoint = readFile("run/checkpoint.mcp");
   std::vector<long> acceptedAt;
   MiraProcessorTextOut run(nullptr, nullptr, nullptr, "run");
