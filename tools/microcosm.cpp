@@ -74,7 +74,6 @@ run of DIR from it, and its result files end as those of a run that never stoppe
 const char* const kResultFiles[] = {"popSize.txt", "log.txt",         "popCodes.txt",
                                     "events.txt",  "dump.substr.txt", "dump.txt",
                                     "populations.csv", "events.csv"};
-// Written only once a script's DECLARE line is found: the run then redirects its streams.
 const char* const kManifestFile = "run.json";
 
 template <typename Registry>
@@ -200,6 +199,7 @@ void showWarnings(const RunReport& report, const char* where) {
 
 std::string logHint(const RunReport& report) { return report.logWritten ? " (see log.txt)" : ""; }
 
+// The exit status of a run that ran its commands: files first, then warnings.
 int statusOf(const RunReport& report, bool strict, bool manifestWritten) {
   std::vector<std::string> unwritable = report.unwritableFiles;
   if (!manifestWritten) unwritable.push_back(kManifestFile);
@@ -344,8 +344,7 @@ std::optional<std::chrono::seconds> parseDuration(const std::string& text) {
   return std::chrono::seconds(total);
 }
 
-// False when the working directory's checkpoint cannot be read.
-// A completed run removes its checkpoint: there is nothing to go on with.
+// Why the folder has no checkpoint to go on from; a completed run removes its checkpoint.
 std::string noCheckpointReason(const std::string& where) {
   const std::optional<RunManifestRecord> record = RunManifestRecord::read(".");
   if (record && record->status == RunReport::statusText(RunReport::Outcome::kCompleted)) {
@@ -360,6 +359,7 @@ std::string noCheckpointReason(const std::string& where) {
   return where + " cannot be read";
 }
 
+// False when the working directory's checkpoint cannot be read.
 bool readCheckpoint(std::string& bytes) {
   std::ifstream in(MiraProcessorTextOut::kCheckpointFile, std::ios::binary);
   if (!in) return false;
@@ -489,11 +489,7 @@ int main(int argc, char** argv) {
   // The start is written for whoever watches the folder; the end decides the exit status. A
   // refused checkpoint leaves the folder as it was, run.json included; an accepted one makes the
   // run "running" again, with the options it goes on with.
-  const auto sayRunning = [&manifest, &run] {
-    manifest.setOptions(RunManifest::optionsOf(*run));
-    manifest.write(kManifestFile);
-  };
-  overrides.accepted = sayRunning;
+  overrides.accepted = [&manifest, &run] { manifest.restart(*run, kManifestFile); };
   if (resumeDirectory.empty()) manifest.write(kManifestFile);
   stopOnSignals(*run);
   if (isatty(fileno(stderr))) {

@@ -75,8 +75,7 @@ ResumedRun resumeRun(const ResumeRequest& request) {
     continuation.strict = request.strict;
     // Accepted, the run is going again: run.json says so, as the runner's does.
     continuation.accepted = [&manifest, &processor, &where] {
-      manifest.setOptions(RunManifest::optionsOf(*processor));
-      manifest.write((where / "run.json").string());
+      manifest.restart(*processor, (where / "run.json").string());
     };
     resumed.error = goOn(*processor, script, bytes, continuation);
     resumed.interruptRequested = InterruptScope::requested();

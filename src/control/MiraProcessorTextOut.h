@@ -123,6 +123,8 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
   bool limitReached() const;
   void checkGrowingFileNames() const;
   void checkTextOutput() const;
+  // Of the growing files at the checkpoint; their names are checked first.
+  std::size_t spectraFilesAtCheckpoint() const;
   void cutGrowingFiles();
 
   // The records of an iteration left out by OutputOptions::every, kept in case it stays the

@@ -88,6 +88,11 @@ void MiraProcessorTextOut::writeCheckpoint() {
   commit(file, kCheckpointFile);
 }
 
+// popSize.txt, dump.substr.txt when it grows, then the spectra files.
+std::size_t MiraProcessorTextOut::spectraFilesAtCheckpoint() const {
+  return fileLengths.size() - (output.boundedMemory ? 2 : 1);
+}
+
 bool MiraProcessorTextOut::growingFilesOnDisk() const {
   std::vector<std::string> paths;
   for (const FileLength& file : fileLengths) paths.push_back(pathOf(file.name));
@@ -126,7 +131,7 @@ void MiraProcessorTextOut::checkTextOutput() const {
   CheckpointFile::requireCount(appearedAt.size(), static_cast<long>(count),
                                "list of the iterations populations appeared at");
   checkGrowingFileNames();
-  const std::size_t spectraFiles = fileLengths.size() - (output.boundedMemory ? 2 : 1);
+  const std::size_t spectraFiles = spectraFilesAtCheckpoint();
   // Populations made after the latest recording have no spectra file, and none after the
   // iteration a command left out of the files, yet.
   if (last.spectra.size() > count || spectraFiles > count) {
@@ -184,7 +189,7 @@ void MiraProcessorTextOut::resumeFileScript(const std::string& scriptPath,
   }
   if (overrides.strict) setStopOnWarning(*overrides.strict);
   if (overrides.checkpointEvery) checkpoints.every = *overrides.checkpointEvery;
-  const std::size_t spectraCount = fileLengths.size() - (output.boundedMemory ? 2 : 1);
+  const std::size_t spectraCount = spectraFilesAtCheckpoint();
   cutGrowingFiles();
   spectra.continueFiles(output.spectra ? spectraCount : 0);
   if (output.boundedMemory) {

@@ -135,6 +135,11 @@ std::vector<std::string> RunManifest::filesWritten(const MiraProcessorTextOut& r
   return written;
 }
 
+void RunManifest::restart(const MiraProcessorTextOut& run, const std::string& path) {
+  setOptions(optionsOf(run));
+  write(path);
+}
+
 std::string RunManifest::json() const {
   std::ostringstream out;
   out << "{\n"

@@ -44,6 +44,10 @@ class MICROCOSM_EXPORT RunManifest {
   // The result files `run` wrote, run.json apart, in the order of the guide's table.
   static std::vector<std::string> filesWritten(const MiraProcessorTextOut& run);
 
+  // Says in the run.json file `path` that `run`, continued from its checkpoint, is going again
+  // with the options it goes on with (best effort: the end decides).
+  void restart(const MiraProcessorTextOut& run, const std::string& path);
+
   std::string json() const;
   // Writes json() to `path` whole or not at all; false when it could not be written.
   bool write(const std::string& path) const;

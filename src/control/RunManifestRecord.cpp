@@ -1,5 +1,6 @@
 #include "control/RunManifestRecord.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -37,9 +38,12 @@ std::map<std::string, RunManifestRecord::Events> eventsOf(const Json& events) {
     const auto count = [&counts](const char* name) {
       return atLeast(member(counts, name), 0).value_or(0);
     };
-    RunManifestRecord::Events& sum = sums[entry.key()];
-    sum.fired = count("script_fired") + count("random_fired");
-    sum.refused = count("script_refused") + count("random_refused");
+    // Counts of a hand-made file may be as large as a long: their sum saturates.
+    const auto sum = [&count](const char* one, const char* other) {
+      const long first = count(one);
+      return std::min(first, std::numeric_limits<long>::max() - count(other)) + count(other);
+    };
+    sums[entry.key()] = {sum("script_fired", "random_fired"), sum("script_refused", "random_refused")};
   }
   return sums;
 }
@@ -56,6 +60,7 @@ std::optional<RunManifestRecord> RunManifestRecord::read(const std::filesystem::
   RunManifestRecord record;
   record.status = textOf(member(outcome, "status"));
   record.reason = textOf(member(outcome, "reason"));
+  record.endTimeNull = manifest.contains("ended") && manifest["ended"].is_null();
   record.iterations = atLeast(member(manifest, "iterations"), 0);
   record.recordedEvery = atLeast(member(recorded, "every"), 1);
   record.recordedLast = atLeast(member(recorded, "last"), 0);
@@ -66,5 +71,5 @@ std::optional<RunManifestRecord> RunManifestRecord::read(const std::filesystem::
 }
 
 bool RunManifestRecord::ended() const {
-  return !status.empty() && status != RunReport::statusText(RunReport::Outcome::kNotRun);
+  return status != RunReport::statusText(RunReport::Outcome::kNotRun) && !endTimeNull;
 }

@@ -23,12 +23,15 @@ class MICROCOSM_EXPORT RunManifestRecord {
   // No value when the folder has no readable run.json.
   static std::optional<RunManifestRecord> read(const std::filesystem::path& folder);
 
-  // Whether the runner wrote the run's end. Until then (the run goes on, or was killed) the
-  // manifest holds the counts of the start, and the files grow.
+  // Whether the runner wrote the run's end: no outcome "running" and no null end time (a file
+  // without either is taken as final).
+  // Until then (the run goes on, or was killed) the manifest holds the counts of the start, and
+  // the files grow.
   bool ended() const;
 
   std::string status;  // RunReport::statusText's words; empty when not given
   std::string reason;
+  bool endTimeNull = false;  // run.json's "ended" is null: the run has not ended
   std::optional<long> iterations;
   std::optional<long> recordedEvery;
   std::optional<long> recordedLast;  // none while not known: every whole line recorded counts

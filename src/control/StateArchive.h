@@ -47,14 +47,20 @@ class MICROCOSM_EXPORT StateArchive {
 
   // A number kept as `Stored` (an int as std::int32_t, a long as std::int64_t, a bool as
   // std::uint8_t), so that the bytes do not depend on the platform's type sizes.
+  // A restored integer that `T` cannot hold (a 64-bit count where long has 32 bits) is refused
+  // rather than wrapped.
   template <typename Stored, typename T>
   void valueAs(T& v) {
     static_assert(std::is_arithmetic_v<Stored> && std::is_arithmetic_v<T>, "numbers only");
-    if (in_) {
-      v = static_cast<T>(in_->value<Stored>());
-    } else {
+    if (!in_) {
       out_->value<Stored>(static_cast<Stored>(v));
+      return;
     }
+    const Stored stored = in_->value<Stored>();
+    if constexpr (std::is_integral_v<Stored> && std::is_integral_v<T>) {
+      if (!fits<T>(stored)) throw CheckpointError("it holds a number out of its range");
+    }
+    v = static_cast<T>(stored);
   }
   void value(float& v) { valueAs<float>(v); }
   void value(double& v) { valueAs<double>(v); }
@@ -76,6 +82,11 @@ class MICROCOSM_EXPORT StateArchive {
   void listAs(std::vector<T>& values) {
     if (in_) {
       const std::vector<Stored> stored = in_->list<Stored>();
+      if constexpr (std::is_integral_v<Stored> && !std::is_same_v<Stored, T>) {
+        for (const Stored item : stored) {
+          if (!fits<T>(item)) throw CheckpointError("it holds a number out of its range");
+        }
+      }
       values.assign(stored.begin(), stored.end());
     } else {
       out_->list(std::vector<Stored>(values.begin(), values.end()));
@@ -137,6 +148,23 @@ class MICROCOSM_EXPORT StateArchive {
   void count(std::size_t& count, std::size_t itemBytes);
 
  private:
+  template <typename T, typename Stored>
+  static bool fits(Stored stored) {
+    if constexpr (std::is_same_v<T, bool>) {
+      return stored == 0 || stored == 1;
+    } else {
+      const T narrowed = static_cast<T>(stored);
+      if (static_cast<Stored>(narrowed) != stored) return false;
+      if constexpr (std::is_signed_v<T> == std::is_signed_v<Stored>) {
+        return true;
+      } else if constexpr (std::is_signed_v<T>) {
+        return narrowed >= 0;
+      } else {
+        return stored >= 0;
+      }
+    }
+  }
+
   CheckpointFile::Writer* out_ = nullptr;
   CheckpointFile::Reader* in_ = nullptr;
 };

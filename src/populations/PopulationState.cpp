@@ -167,7 +167,14 @@ void carryDynamics(StateArchive& archive, PolymorphPopulation& p) {
   } else if (auto* phage = dynamic_cast<PhagePolymorphPopulation*>(&p)) {
     carryGenes(archive, phage->phageGenes);
   }
-  if (archive.version() >= 2 && p.processor) p.processor->carry(archive);
+  if (archive.version() < 2) return;
+  bool grows = p.processor != nullptr;
+  archive.flag(grows);
+  if (grows != (p.processor != nullptr)) {
+    throw CheckpointError("population " + std::to_string(p.popNumber + 1) +
+                          "'s growth step does not fit its genes");
+  }
+  if (grows) p.processor->carry(archive);
 }
 
 void requirePosition(int at, std::size_t count) {

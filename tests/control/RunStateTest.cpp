@@ -172,7 +172,10 @@ class StoppedRun : public ::testing::TestWithParam<StopCase> {
     SettingsSnapshot::restoreDefaults();
     std::ofstream("script.txt") << community(GetParam().increaser);
   }
-  void TearDown() override { SettingsSnapshot::restoreDefaults(); }
+  void TearDown() override {
+    SettingsSnapshot::restoreDefaults();
+    IncreasersCollection::increasersMap.erase("ADDITIVE");
+  }
 
   // Each run looks for its plug-ins in its own folder and, as a process of its own would, loads
   // them anew.
@@ -372,10 +375,18 @@ TEST_F(ChangedTextOutput, ListsThatDoNotFitTheCommunityAreRefused) {
                 "recording interval is below 1");
 }
 
+class ContinuedRun : public ::testing::Test {
+ protected:
+  void SetUp() override { SettingsSnapshot::restoreDefaults(); }
+  void TearDown() override {
+    SettingsSnapshot::restoreDefaults();
+    IncreasersCollection::increasersMap.erase("ADDITIVE");
+  }
+  TempWorkDir dir_;
+};
+
 // A run whose plug-in strategy is missing now would go on with the default strategy.
-TEST(ContinuedRun, IsRefusedWhenAStrategyItRanWithIsMissing) {
-  TempWorkDir dir;
-  SettingsSnapshot::restoreDefaults();
+TEST_F(ContinuedRun, IsRefusedWhenAStrategyItRanWithIsMissing) {
   std::ofstream("script.txt") << community("ADDITIVE");
   fs::create_directories("run/plugin/trophic");
   fs::copy_file(ADDITIVE_PLUGIN, "run/plugin/trophic/libadditive" PLUGIN_EXTENSION);
@@ -398,14 +409,11 @@ TEST(ContinuedRun, IsRefusedWhenAStrategyItRanWithIsMissing) {
         << refusal.what();
   }
   EXPECT_TRUE(folderBytes("moved") == before);
-  SettingsSnapshot::restoreDefaults();
 }
 
 // Whoever watches the folder learns that the run goes on once its checkpoint is accepted and
 // before the first iteration; a refused checkpoint says nothing.
-TEST(ContinuedRun, IsAcceptedBeforeItGoesOnAndOnlyWhenItDoes) {
-  TempWorkDir dir;
-  SettingsSnapshot::restoreDefaults();
+TEST_F(ContinuedRun, IsAcceptedBeforeItGoesOnAndOnlyWhenItDoes) {
   std::ofstream("script.txt") << community("LIEBIG");
   stopRun("run", 5);
   CerrCapture quiet;
@@ -420,7 +428,6 @@ TEST(ContinuedRun, IsAcceptedBeforeItGoesOnAndOnlyWhenItDoes) {
   run.resumeFileScript("script.txt", checkpoint, continuation);
   EXPECT_EQ(acceptedAt, std::vector<long>{5});
   EXPECT_EQ(run.getIteration(), 20);
-  SettingsSnapshot::restoreDefaults();
 }
 
 }  // namespace

@@ -130,9 +130,12 @@ def test_ctrl_c_stops_a_resumed_run_which_keeps_its_checkpoint(tmp_path, monkeyp
     monkeypatch.chdir(folder)
     main = threading.main_thread().ident
 
+    done = threading.Event()
+
     def interrupt_then_release():
         while not waiting.exists():
-            pass
+            if done.wait(0.001):
+                return
         signal.pthread_kill(main, signal.SIGINT)
         release.touch()
 
@@ -143,6 +146,7 @@ def test_ctrl_c_stops_a_resumed_run_which_keeps_its_checkpoint(tmp_path, monkeyp
         with pytest.raises(KeyboardInterrupt) as stop:
             microcosm.resume(folder)
     finally:
+        done.set()
         release.touch()
         helper.join()
     assert isinstance(stop.value, microcosm.RunInterrupted)

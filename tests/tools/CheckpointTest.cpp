@@ -318,7 +318,8 @@ TEST_F(Checkpoint, ACompletedRunIsNamedAsSuchWhenAskedToGoOn) {
 }
 
 // After a power loss the growing files hold what reached the disk before the last checkpoint
-// (their lengths then) and files made since may be gone: the run goes on from there.
+// (their lengths then) and files made since may be gone: the run goes on from there. (That the
+// files reach the disk before the checkpoint does, no test short of a power loss can show.)
 TEST_F(Checkpoint, GoesOnFromWhatThePowerLossLeft) {
   fs::copy_file("run/script.txt", "script.txt");
   const std::string script = fs::absolute("script.txt").string();
