@@ -17,8 +17,32 @@ install_missing_packages() {
   echo "Installing ${missing[*]}"
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  apt_get_waiting_for_lock $sudo apt-get update -qq
+  apt_get_waiting_for_lock $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+    "${missing[@]}"
+}
+
+# Runs an apt-get command; while another package manager holds apt's lock (apt-get's exit status
+# 100 with "Could not get lock"), says so and tries again, for at most
+# MICROCOSM_APT_LOCK_WAIT seconds (default 15 minutes) every MICROCOSM_APT_LOCK_POLL seconds.
+# apt's own -o DPkg::Lock::Timeout waits for the dpkg lock only, not for the lists lock of update.
+apt_get_waiting_for_lock() {
+  local limit=${MICROCOSM_APT_LOCK_WAIT:-900} poll=${MICROCOSM_APT_LOCK_POLL:-5}
+  local waited=0 status errors
+  errors=$(mktemp)
+  while true; do
+    status=0
+    "$@" -o DPkg::Lock::Timeout="$limit" 2>"$errors" || status=$?
+    cat "$errors" >&2
+    if ((status != 100)) || ! grep -q "Could not get lock" "$errors" || ((waited >= limit)); then
+      rm -f "$errors"
+      return "$status"
+    fi
+    echo "Another package manager holds apt's lock; waiting for it" \
+      "($waited of at most $limit seconds)" >&2
+    sleep "$poll"
+    waited=$((waited + (poll > 0 ? poll : 1)))
+  done
 }
 
 # Builds into build/, or build-sanitize/ when MICROCOSM_SANITIZE=ON; prints the folder.
@@ -32,6 +56,12 @@ build_microcosm() {
     -DMICROCOSM_WERROR="${MICROCOSM_WERROR:-OFF}" >&2
   cmake --build "$dir" -j"$(nproc)" "${targets[@]}" >&2
   echo "$dir"
+}
+
+# The programs a user runs (not the tests): the runner, the sweep tool and the Python package;
+# prints the folder.
+build_programs() {
+  build_microcosm microcosm-cli microcosm-sweep microcosm_python
 }
 
 install_missing_packages
