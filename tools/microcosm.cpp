@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +28,8 @@
 #include "strategies/synthesis/SynthesisStrategies.h"
 #include "strategies/trophic/IncreasersCollection.h"
 
+#include "WallDuration.h"
+
 namespace {
 
 const char* const kScriptHelp = R"(A script is a text file of KEY = VALUE lines (keys in any case):
@@ -42,10 +43,16 @@ concentrations: entry j holds for dj iterations, starting after the durations be
 RANDOM_SEED = n in the declarations makes stochastic runs repeat exactly; without it the seed
 comes from the clock and log.txt names it.
 Phage constants (declarations): K_N_PHAGE (INFECTION_RATE), cells infected per iteration =
-K_N_PHAGE x phages x hosts / volume, in litres per phage and iteration (default 2e-16);
+K_N_PHAGE x phages x hosts / volume, in litres per phage and iteration (default 2e-16, 0 to 1);
 K_N_P (PHAGE_LOSS_RATE), phages used up = K_N_P x phages x hosts / volume, in litres per cell
-and iteration (default 2e-16); PHAGE_PER_CELL_NORM (BURST_NORM), phages a lysed cell releases
-per unit of V allele value, a positive integer (default 1000).
+and iteration (default 2e-16, 0 to 1); PHAGE_PER_CELL_NORM (BURST_NORM), phages a lysed cell
+releases per unit of V allele value, a positive integer (default 1000).
+Allowed values of the other model constants (a value outside is refused with a warning and the
+constant keeps its value): MIN_POP_SIZE, MUT_DENSITY, PENALTY_N, PENALTY_MAX_GENES,
+KOLCH_SHINDYAL_C3 and KOLCH_SHINDYAL_SIGMA_X above 0; PENALTY_K above 0 and below 1;
+PENALTY_MAX_LEVEL, BETA_MEAN_NS/SS/SP 0 to 1; BETA_DISP_NS/SS/SP, KOLCH_SHINDYAL_C2, C4 and C5,
+SIS_ACT and SIS_INH at least 0; KOLCH_SHINDYAL_C1 and X0 any number.
+ITERATE = n and S_ITERATE = n take n >= 0 (0 iterates nothing; a negative n is a warning).
 ADD_CELLS = pop: n; size: x adds x cells to population n (counted from 1) during the run.
 Lines starting with '/' are comments. Region and block end lines may carry trailing blanks,
 and files with CR LF line ends are read as meant.
@@ -322,28 +329,6 @@ void stopOnSignals(MiraProcessor& run) {
   run.setInterruptFlag(&stopSignal);
 }
 
-// "3h30m", "90s", "45m", "2h" or plain seconds; nullopt for anything else.
-std::optional<std::chrono::seconds> parseDuration(const std::string& text) {
-  constexpr long long kMaxSeconds = 100LL * 365 * 24 * 3600;
-  long long total = 0;
-  long long number = -1;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      number = (number < 0 ? 0 : number) * 10 + (c - '0');
-      if (number > kMaxSeconds) return std::nullopt;
-      continue;
-    }
-    const long long unit = c == 'h' ? 3600 : c == 'm' ? 60 : c == 's' ? 1 : 0;
-    if (unit == 0 || number < 0) return std::nullopt;
-    total += number * unit;
-    number = -1;
-    if (total > kMaxSeconds) return std::nullopt;
-  }
-  if (number >= 0) total += number;
-  if (text.empty() || total <= 0) return std::nullopt;
-  return std::chrono::seconds(total);
-}
-
 // Why the folder has no checkpoint to go on from; a completed run removes its checkpoint.
 std::string noCheckpointReason(const std::string& where) {
   const std::optional<RunManifestRecord> record = RunManifestRecord::read(".");
@@ -407,12 +392,13 @@ int main(int argc, char** argv) {
                  "Stop after iteration N in all, checkpoint written (exit status 5)")
       ->check(CLI::PositiveNumber);
   app.add_option("--stop-after-time", stopAfterTime,
-                 "Stop after the iteration in progress once this wall time has passed (3h30m, "
-                 "45m, 90s), checkpoint written (exit status 5)")
+                 "Stop after the iteration in progress once this wall time has passed (5400, "
+                 "5400s, 90m, 1h30m, 2h, 1h30m15s), checkpoint written (exit status 5)")
       ->check(CLI::Validator(
           [](std::string& text) {
-            return parseDuration(text) ? std::string()
-                                       : "\"" + text + "\" is not a duration such as 3h30m, 45m or 90s";
+            return WallDuration::parse(text)
+                       ? std::string()
+                       : "\"" + text + "\" is not a duration: write " + WallDuration::kForms;
           },
           "DURATION"));
   app.add_option("--threads", numberOfCores,
@@ -441,7 +427,7 @@ int main(int argc, char** argv) {
     return app.exit(
         CLI::ValidationError("script", "a run takes one script (--check takes several)"));
   }
-  if (!stopAfterTime.empty()) checkpoints.stopAfterTime = *parseDuration(stopAfterTime);
+  if (!stopAfterTime.empty()) checkpoints.stopAfterTime = *WallDuration::parse(stopAfterTime);
 
   std::vector<std::filesystem::path> scriptPaths;
   for (const std::string& script : scripts) {

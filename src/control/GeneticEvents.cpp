@@ -407,6 +407,7 @@ void GeneticEvents::geneLossInstruction(const std::string& instruction) {
 }
 
 void GeneticEvents::stochasticHGT(const GeneClassProbabilities& probabilities) {
+  const RunLog::RandomRequests randomRequests;
   RunRecords::Event event;
   const int count = static_cast<int>(populations_.size());
   if (count == 0) return noteRefusal(event, "transfer", "random", "there is no population");
@@ -447,6 +448,7 @@ void GeneticEvents::stochasticHGT(const GeneClassProbabilities& probabilities) {
 }
 
 void GeneticEvents::stochasticGeneLoss(const GeneClassProbabilities& probabilities) {
+  const RunLog::RandomRequests randomRequests;
   RunRecords::Event event;
   const int count = static_cast<int>(populations_.size());
   if (count == 0) return noteRefusal(event, "gene_loss", "random", "there is no population");

@@ -43,7 +43,9 @@ class MICROCOSM_EXPORT GeneticEvents {
   std::string mutation(int populationIndex, GeneType type, int subNum, float fromValue,
                        float toValue, float concentration);
 
-  // Random events, once the stochastic iteration has drawn that they happen.
+  // Random events, once the stochastic iteration has drawn that they happen. What the model
+  // refuses of a draw (a gene the acceptor already has) is logged as a note, not a warning: the
+  // event's own record says it was refused.
   void stochasticHGT(const GeneClassProbabilities& probabilities);
   void stochasticGeneLoss(const GeneClassProbabilities& probabilities);
 

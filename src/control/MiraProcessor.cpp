@@ -465,6 +465,7 @@ void MiraProcessor::stochasticProcess(int n) {
 
 // A draw with no population, or of a gene type the population lacks, mutates nothing.
 void MiraProcessor::stochasticMutation() {
+  const RunLog::RandomRequests randomRequests;
   RunRecords::Event event;
   event.iteration = iteration;
   event.kind = "mutation";

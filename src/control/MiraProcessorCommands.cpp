@@ -67,9 +67,15 @@ void MiraProcessor::parseScriptCalcLine(unsigned int index) {
   }
 }
 
+// A count of 0 iterates nothing, quietly: generated scripts write it. A negative count cannot be
+// meant and is reported.
 bool MiraProcessor::readIterationCount(const ScriptLine& line, unsigned int index, int& count) {
-  if (ScriptNumber::readInt(line.value, count)) return true;
-  ScriptLine::warnUnreadable(editorLine(index), line.key, line.value);
+  if (!ScriptNumber::readInt(line.value, count)) {
+    ScriptLine::warnUnreadable(editorLine(index), line.key, line.value);
+    return false;
+  }
+  if (count >= 0) return true;
+  RunLog::warn("Warning! Script line ", editorLine(index), ": ", line.key, " must be at least 0, not ", count, " (nothing iterated)");
   return false;
 }
 

@@ -76,38 +76,66 @@ struct Range {
   double low;
   double high;
   bool lowExcluded = false;
+  bool highExcluded = false;
 
   template <typename T>
   bool holds(T value) const {
-    return (lowExcluded ? value > low : value >= low) && value <= high;
+    return (lowExcluded ? value > low : value >= low) &&
+           (highExcluded ? value < high : value <= high);
   }
 };
 
-// Values a later computation cannot work with are refused when they are read: the beta laws of
-// random transfers need a mean fraction in [0, 1] and a dispersion of at least 0, a flow is the
-// share of the volume renewed per iteration, and the penalised strategies divide by PENALTY_K
-// and PENALTY_MAX_GENES. Infection rates below 0 would create phages and cells, and a lysed cell
-// releases at least one phage per unit of virulence.
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
+// Values a later computation cannot work with are refused when they are read. Random events need
+// a beta law's mean fraction in [0, 1] and a dispersion of at least 0, and a random mutation's
+// share MIN_POP_SIZE x MUT_DENSITY / size must not be 0 / 0 for a population of 0 cells. A flow
+// is the share of the volume renewed per iteration. The genome-size penalty
+// MAX_LEVEL x (g/K)^N / (1 + (g b)^N), g = genes / MAX_GENES, b = (K^-N - 1)^(1/N), is a Hill
+// curve only for N > 0 and 0 < K < 1 (else b is the root of a negative number or 0), and takes a
+// share of the group, so MAX_LEVEL lies in [0, 1]. The trait-optimum strategies divide by C3 and
+// SIGMA_X, and take the root of C5 x C2 / C3 x (C4 + allele) + C2^2 / 4, which needs C2, C4 and
+// C5 of at least 0. Infection rates are amounts per (phage or cell) x (host or phage) per litre:
+// below 0 they would create phages and cells, above 1 an infection of finite sizes can overflow
+// (K x phages x hosts / V must be finite whenever phages x hosts / V is), and a lysed cell
+// releases at least one phage per unit of virulence. Counts of activating and inhibiting
+// substrates are not negative.
 Range allowedRange(const std::string& key) {
-  const double any = std::numeric_limits<double>::infinity();
   if (boost::starts_with(key, "BETA_MEAN_")) return {0, 1};
-  if (boost::starts_with(key, "BETA_DISP_")) return {0, any};
+  if (boost::starts_with(key, "BETA_DISP_")) return {0, kUnbounded};
   if (key == "FLOW") return {0, 1};
-  if (key == "PENALTY_K" || key == "PENALTY_MAX_GENES") return {0, any, true};
-  if (isOneOf(key, {"K_N_PHAGE", "INFECTION_RATE", "K_N_P", "PHAGE_LOSS_RATE"})) return {0, any};
-  if (isOneOf(key, {"PHAGE_PER_CELL_NORM", "BURST_NORM"})) return {0, any, true};
-  return {-any, any};
+  if (isOneOf(key, {"MIN_P_SIZE", "MIN_POP_SIZE", "MIN_POPULATION_SIZE", "MUT_DENSITY",
+                    "MUTATION_DENSITY", "PENALTY_N", "PENALTY_MAX_GENES", "KOLCH_SHINDYAL_C3",
+                    "KOLCH_SHINDYAL_SIGMA_X", "PHAGE_PER_CELL_NORM", "BURST_NORM"})) {
+    return {0, kUnbounded, true};
+  }
+  if (key == "PENALTY_K") return {0, 1, true, true};
+  if (key == "PENALTY_MAX_LEVEL") return {0, 1};
+  if (isOneOf(key, {"KOLCH_SHINDYAL_C2", "KOLCH_SHINDYAL_C4", "KOLCH_SHINDYAL_C5", "SIS_ACT",
+                    "SEMI_INHIBITORY_STRATEGY_ACTIVATORS_NUM", "SIS_INH",
+                    "SEMI_INHIBITORY_STRATEGY_INHIBITORS_NUM"})) {
+    return {0, kUnbounded};
+  }
+  if (isOneOf(key, {"K_N_PHAGE", "INFECTION_RATE", "K_N_P", "PHAGE_LOSS_RATE"})) return {0, 1};
+  return {-kUnbounded, kUnbounded};
+}
+
+std::string rangeText(const Range& range) {
+  std::ostringstream text;
+  if (range.high == kUnbounded) {
+    text << (range.lowExcluded ? "be greater than " : "be at least ") << range.low;
+  } else if (range.lowExcluded || range.highExcluded) {
+    text << "lie " << (range.lowExcluded ? "above " : "at or above ") << range.low << " and "
+         << (range.highExcluded ? "below " : "at or below ") << range.high;
+  } else {
+    text << "lie between " << range.low << " and " << range.high;
+  }
+  return text.str();
 }
 
 void warnOutOfRange(unsigned int line, const std::string& key, const Range& range,
                     const std::string& value) {
-  std::ostringstream bounds;
-  if (range.lowExcluded) {
-    bounds << " must be greater than " << range.low;
-  } else {
-    bounds << " must lie between " << range.low << " and " << range.high;
-  }
-  RunLog::warn("Warning! Script line ", line, ": ", key, bounds.str(), ", not ", value, " (ignored)");
+  RunLog::warn("Warning! Script line ", line, ": ", key, " must ", rangeText(range), ", not ", value, " (ignored)");
 }
 
 // Reads a value into a copy and stores it only when it lies in the range.

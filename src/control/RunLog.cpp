@@ -9,6 +9,7 @@ namespace {
 std::mutex lock;
 std::vector<std::string>* boundProblems = nullptr;
 std::ostream* boundStream = nullptr;
+thread_local int randomRequestScopes = 0;
 
 void write(const std::string& text, bool problem) {
   const std::lock_guard<std::mutex> guard(lock);
@@ -28,6 +29,12 @@ void RunLog::warnEach(const std::string& lines) {
   std::istringstream stream(lines);
   for (std::string line; std::getline(stream, line);) warn(line);
 }
+
+void RunLog::refuse(const std::string& text) { write(text, randomRequestScopes == 0); }
+
+RunLog::RandomRequests::RandomRequests() { ++randomRequestScopes; }
+
+RunLog::RandomRequests::~RandomRequests() { --randomRequestScopes; }
 
 std::ostringstream& RunLog::emptyLine() {
   thread_local std::ostringstream line;

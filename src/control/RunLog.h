@@ -29,6 +29,14 @@ class MICROCOSM_EXPORT RunLog {
   // Every line of `lines` (line ends separate them) as a problem line of its own.
   static void warnEach(const std::string& lines);
 
+  // A line of the model refusing what it was asked to do: a problem line, unless a
+  // RandomRequests scope lives on this thread, in which case the line is only written.
+  static void refuse(const std::string& text);
+  template <typename... Parts>
+  static void refuse(const Parts&... parts) {
+    refuse(joined(parts...));
+  }
+
   // The parts written one after another as a standard stream writes them.
   template <typename... Parts>
   static std::string joined(const Parts&... parts) {
@@ -40,6 +48,17 @@ class MICROCOSM_EXPORT RunLog {
   // This thread's stream for joined(), emptied and in the format of a new stream: making a
   // stream for every line cost more than writing the line.
   static std::ostringstream& emptyLine();
+
+  // Set by the code that asks the model for randomly drawn changes (the random genetic events):
+  // a draw the model refuses is one of the event's outcomes, which the event records itself,
+  // not a problem of the script. Scopes nest; each thread has its own.
+  class MICROCOSM_EXPORT RandomRequests {
+   public:
+    RandomRequests();
+    ~RandomRequests();
+    RandomRequests(const RandomRequests&) = delete;
+    RandomRequests& operator=(const RandomRequests&) = delete;
+  };
 
   // While it lives, problem lines are appended to `problems` and every line goes to `stream`;
   // the binding that was active before comes back when it ends.

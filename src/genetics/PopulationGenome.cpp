@@ -228,7 +228,7 @@ void PopulationGenome::deleteGene(GeneType type, int subNum) {
   if (contains(*genes, subNum)) {
     removeGene(type, subNum);
   } else {
-    RunLog::warn("No such gene: type = ", type, " subNum = ", subNum + 1LL);
+    RunLog::refuse("No such gene: type = ", type, " subNum = ", subNum + 1LL);
   }
 }
 
@@ -246,7 +246,7 @@ void PopulationGenome::deleteListedGenes(int type, std::vector<unsigned int>& su
       ++k;
       continue;
     }
-    RunLog::warn("Can't delete gene: type = ", type, ", num = ", subNums[k] + 1LL, " (not in genome)");
+    RunLog::refuse("Can't delete gene: type = ", type, ", num = ", subNums[k] + 1LL, " (not in genome)");
     subNums.erase(subNums.begin() + k);
   }
 }
@@ -309,7 +309,7 @@ void PopulationGenome::removeUnusedAlleles() {}
 
 Genes* PopulationGenome::perGeneList(GeneType type, const char* caller) {
   if (isPerGeneType(type)) return &(this->*kListOfType[type]);
-  RunLog::warn(caller, "No such type of gene: type = ", type);
+  RunLog::refuse(caller, "No such type of gene: type = ", type);
   return nullptr;
 }
 
@@ -318,19 +318,19 @@ PopulationGenome::Located PopulationGenome::locate(GeneType type, int subNum, co
   if (!genes) return {nullptr, -2};
   const std::size_t position = positionOf(*genes, subNum);
   if (position < genes->size()) return {&(*genes)[position], 0};
-  RunLog::warn(caller, "No such gene: type = ", type, ", num = ", subNum);
+  RunLog::refuse(caller, "No such gene: type = ", type, ", num = ", subNum);
   return {nullptr, -1};
 }
 
 // The code keeps N, P and fourth-list genes as mask bits and S genes as the int list c.
 bool PopulationGenome::admits(int type, long long subNum) const {
   if (contains(this->*kListOfType[type], subNum)) {
-    RunLog::warn("Already has such gene: type = ", type, ", num = ", subNum);
+    RunLog::refuse("Already has such gene: type = ", type, ", num = ", subNum);
     return false;
   }
   const long long highest = type == GENE_S ? std::numeric_limits<int>::max() : kHighestMaskedNumber;
   if (subNum >= 0 && subNum <= highest) return true;
-  RunLog::warn("Can't add gene: type = ", type, ", num = ", subNum, " (numbers of this type of gene run from 0 to ", highest, ")");
+  RunLog::refuse("Can't add gene: type = ", type, ", num = ", subNum, " (numbers of this type of gene run from 0 to ", highest, ")");
   return false;
 }
 

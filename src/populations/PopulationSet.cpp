@@ -250,6 +250,8 @@ void PopulationSet::infectionProcess() {
       host->size -= infectedCells;
       if (!(host->size > Settings::POPULATION_MIN_SIZE)) host->size = 0;
       phage->size -= usedPhages;
+      // A use scaled to every phage there is can round to a little more than there is.
+      if (phage->size < 0) phage->size = 0;
     }
   }
 }

@@ -198,7 +198,7 @@ TEST_F(Commands, DeclaredValuesOutsideTheirRangeAreRefused) {
   EXPECT_EQ(Settings::BETA_MEAN_NS, 0.25f);
   EXPECT_EQ(log(),
             "Warning! Script line 3: BETA_MEAN_NS must lie between 0 and 1, not 1.5 (ignored)\n"
-            "Warning! Script line 4: BETA_DISP_SS must lie between 0 and inf, not -1 (ignored)\n"
+            "Warning! Script line 4: BETA_DISP_SS must be at least 0, not -1 (ignored)\n"
             "Warning! Script line 5: FLOW must lie between 0 and 1, not 2 (ignored)\n"
             "Warning! Script line 6: cannot read a value for RANDOM_SEED from \"-4\" (ignored)\n");
 }

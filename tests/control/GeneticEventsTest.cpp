@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "control/MiraHistory.h"
+#include "control/RunLog.h"
+#include "control/RunRecords.h"
 #include "control/MiraProcessorTextOut.h"
 #include "control/Settings.h"
 #include "environment/Environment.h"
@@ -323,6 +326,26 @@ TEST_F(GeneticEventsTest, ARandomTransferInAOnePopulationSetGivesAPopulationItsO
   EXPECT_EQ(history.events,
             Strings({"Iter 3:\tSHGT: Population was not added (appended as a subpopulation)"}));
   EXPECT_EQ(state(), before);
+}
+
+// The same refusal is a problem of a script that asks for it, and an outcome of a random draw.
+TEST_F(GeneticEventsTest, AGeneTheAcceptorHasRefusesARandomTransferWithoutAWarning) {
+  declare(genomeOf({gene(GENE_N, 0, 1.0f)}, {gene(GENE_S, 1, 2.0f)}), 1e6);
+  Strings problems;
+  std::ostringstream log;
+  const RunLog::Binding binding(problems, log);
+  RunRecords records;
+  StochasticUtils::seed(1);
+  GeneticEvents(set, history, kIteration, kScriptLine, &records).stochasticHGT({0, 1, 0});
+  const std::string refusal = "Already has such gene: type = 1, num = 1";
+  EXPECT_EQ(log.str().substr(0, log.str().find('\n')), refusal);
+  EXPECT_EQ(problems, Strings());
+  ASSERT_EQ(records.events().size(), 1u);
+  EXPECT_FALSE(records.events()[0].applied);
+  EXPECT_EQ(records.events()[0].reason, "the acceptor already has every drawn gene");
+  EXPECT_EQ(records.eventCounts().at("transfer").randomRefused, 1u);
+  events().hgtInstruction("ACCEPTOR: 1; DONOR: 1; GENE_TYPE: S; SUB_NUM: 2; P_SIZE: 100");
+  EXPECT_EQ(problems, Strings({refusal}));
 }
 
 // Draws: acceptor, donor, hit of class P, stretch start, one allele position per gene. With two

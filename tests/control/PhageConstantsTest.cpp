@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"PHAGE_PER_CELL_NORM = 50", 2e-16, 2e-16, 50, ""},
         KeyCase{"BURST_NORM = 7", 2e-16, 2e-16, 7, ""},
         KeyCase{"K_N_PHAGE = -1e-16", 2e-16, 2e-16, 1000,
-                "Warning! Script line 2: K_N_PHAGE must lie between 0 and inf, not -1e-16 (ignored)"},
+                "Warning! Script line 2: K_N_PHAGE must lie between 0 and 1, not -1e-16 (ignored)"},
         KeyCase{"K_N_P = 2e-16x", 2e-16, 2e-16, 1000,
                 "Warning! Script line 2: cannot read a value for K_N_P from \"2e-16x\" (ignored)"},
         KeyCase{"K_N_PHAGE = inf", 2e-16, 2e-16, 1000,
@@ -101,6 +101,8 @@ TEST_F(PhageSteps, InfectionFollowsTheRateConstantsWhenHostsAreNotSaturated) {
   EXPECT_DOUBLE_EQ(size(1, 1), 1e9 - used);
 }
 
+class SaturatingLoss : public PhageSteps, public ::testing::WithParamInterface<const char*> {};
+
 // Iteration 1 infects; in iteration 2 the one draw of the infected cells makes them virulent
 // (share 0.1), and without phages used up (K_N_P = 0) joining cells leave that share alone;
 // in iteration 3 the share lyses and releases lysed x W x norm particles, W = 2 here (to float
@@ -115,5 +117,19 @@ TEST_F(PhageSteps, LysisReleasesLysedCellsTimesTheirWeightTimesTheBurstNorm) {
   ASSERT_GE(lysed, Settings::POPULATION_MIN_SIZE);
   EXPECT_NEAR(size(3, 1) - size(2, 1), lysed * 2 * 7, lysed * 2 * 7 * 1e-6);
 }
+
+// A phage loss rate that would use up more phages than there are uses up all of them: the
+// scaled use must not leave a rounding remainder below 0, which would turn infection around.
+TEST_P(SaturatingLoss, UsesUpEveryPhageAndLeavesNoNegativeCount) {
+  Lines lines = hostAndPhage({"K_N_PHAGE = 3e-15", std::string("K_N_P = ") + GetParam()});
+  lines.push_back("ITERATE = 2");
+  run(lines);
+  EXPECT_EQ(size(1, 1), 0) << GetParam();
+  EXPECT_EQ(size(2, 1), 0) << GetParam();
+  EXPECT_LE(size(2, 0), size(1, 0)) << GetParam();  // a negative count would give cells back
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SaturatingLoss,
+                         ::testing::Values("1e-5", "0.7", "1"));
 
 }  // namespace

@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                        0, 2},
         DiagnosticCase{"PenaltyDivisorZero",
                        join({vessel(), {"PENALTY_K = 0", "END DECLARE"}}),
-                       "Warning! Script line 10: PENALTY_K must be greater than 0, not 0 (ignored)",
+                       "Warning! Script line 10: PENALTY_K must lie above 0 and below 1, not 0 "
+                       "(ignored)",
                        0, 0},
         DiagnosticCase{"PenaltyGenesNegative",
                        join({vessel(), {"PENALTY_MAX_GENES = -2", "END DECLARE"}}),

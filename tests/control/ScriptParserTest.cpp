@@ -177,6 +177,75 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadableCase{"FLOW =", "FLOW from \"\""},
                       UnreadableCase{"FLOW = .", "FLOW from \".\""}));
 
+// Each model constant at and just beyond the ends of the range in which the model's formulas
+// stay finite and meaningful; an empty warning means the value is taken.
+struct RangeCase {
+  const char* line;
+  const char* warning;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.line; }
+
+class ModelConstantRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(ModelConstantRange, TakesValuesInsideAndRefusesValuesOutsideNamingTheRange) {
+  ProbeProcessor processor;
+  const std::string warning = GetParam().warning;
+  EXPECT_EQ(run(processor, declaration({GetParam().line})),
+            warning.empty() ? "" : "Warning! Script line 2: " + warning + " (ignored)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, ModelConstantRange,
+    ::testing::Values(
+        RangeCase{"MIN_POP_SIZE = 1e-300", ""},
+        RangeCase{"MIN_POP_SIZE = 0", "MIN_POP_SIZE must be greater than 0, not 0"},
+        RangeCase{"MIN_P_SIZE = -1", "MIN_P_SIZE must be greater than 0, not -1"},
+        RangeCase{"MUT_DENSITY = 1e300", ""},
+        RangeCase{"MUT_DENSITY = 0", "MUT_DENSITY must be greater than 0, not 0"},
+        RangeCase{"MUTATION_DENSITY = -5", "MUTATION_DENSITY must be greater than 0, not -5"},
+        RangeCase{"PENALTY_N = 1e-3", ""},
+        RangeCase{"PENALTY_N = 0", "PENALTY_N must be greater than 0, not 0"},
+        RangeCase{"PENALTY_K = 0.999", ""},
+        RangeCase{"PENALTY_K = 1", "PENALTY_K must lie above 0 and below 1, not 1"},
+        RangeCase{"PENALTY_K = 0", "PENALTY_K must lie above 0 and below 1, not 0"},
+        RangeCase{"PENALTY_MAX_LEVEL = 0", ""}, RangeCase{"PENALTY_MAX_LEVEL = 1", ""},
+        RangeCase{"PENALTY_MAX_LEVEL = 1.01",
+                  "PENALTY_MAX_LEVEL must lie between 0 and 1, not 1.01"},
+        RangeCase{"PENALTY_MAX_LEVEL = -0.1",
+                  "PENALTY_MAX_LEVEL must lie between 0 and 1, not -0.1"},
+        RangeCase{"PENALTY_MAX_GENES = 1", ""},
+        RangeCase{"PENALTY_MAX_GENES = 0", "PENALTY_MAX_GENES must be greater than 0, not 0"},
+        RangeCase{"SIS_ACT = 0", ""},
+        RangeCase{"SIS_ACT = -1", "SIS_ACT must be at least 0, not -1"},
+        RangeCase{"SEMI_INHIBITORY_STRATEGY_INHIBITORS_NUM = -1",
+                  "SEMI_INHIBITORY_STRATEGY_INHIBITORS_NUM must be at least 0, not -1"},
+        RangeCase{"KOLCH_SHINDYAL_C1 = -1e300", ""},
+        RangeCase{"KOLCH_SHINDYAL_C2 = 0", ""},
+        RangeCase{"KOLCH_SHINDYAL_C2 = -1", "KOLCH_SHINDYAL_C2 must be at least 0, not -1"},
+        RangeCase{"KOLCH_SHINDYAL_C3 = 1e-300", ""},
+        RangeCase{"KOLCH_SHINDYAL_C3 = 0", "KOLCH_SHINDYAL_C3 must be greater than 0, not 0"},
+        RangeCase{"KOLCH_SHINDYAL_C4 = -0.5", "KOLCH_SHINDYAL_C4 must be at least 0, not -0.5"},
+        RangeCase{"KOLCH_SHINDYAL_C5 = -2", "KOLCH_SHINDYAL_C5 must be at least 0, not -2"},
+        RangeCase{"KOLCH_SHINDYAL_X0 = -7", ""},
+        RangeCase{"KOLCH_SHINDYAL_SIGMA_X = 0",
+                  "KOLCH_SHINDYAL_SIGMA_X must be greater than 0, not 0"},
+        RangeCase{"K_N_PHAGE = 0", ""}, RangeCase{"INFECTION_RATE = 1", ""},
+        RangeCase{"K_N_PHAGE = 1.5", "K_N_PHAGE must lie between 0 and 1, not 1.5"},
+        RangeCase{"K_N_P = 1e308", "K_N_P must lie between 0 and 1, not 1e308"},
+        RangeCase{"PHAGE_LOSS_RATE = -1e-16",
+                  "PHAGE_LOSS_RATE must lie between 0 and 1, not -1e-16"},
+        RangeCase{"BETA_DISP_SS = -0.1", "BETA_DISP_SS must be at least 0, not -0.1"}));
+
+TEST(ScriptParser, AConstantOutsideItsRangeKeepsItsPreviousValue) {
+  ProbeProcessor processor;
+  run(processor, declaration({"K_N_P = 0.5", "K_N_P = 2", "PENALTY_K = 0.5", "PENALTY_K = 1",
+                              "MIN_POP_SIZE = 20", "MIN_POP_SIZE = 0"}));
+  EXPECT_EQ(Settings::K_N_P, 0.5);
+  EXPECT_EQ(Settings::PENALTY_K, 0.5f);
+  EXPECT_EQ(Settings::POPULATION_MIN_SIZE, 20);
+}
+
 TEST(ScriptParser, KnownKeyWithoutValueIsSkippedWithAWarning) {
   ProbeProcessor processor;
   std::string log = run(processor, concat(declaration({"FLOW = 0.5", "FLOW", "MUT_PROBABILITY"}),
@@ -481,16 +550,18 @@ TEST(Commands, IterationCountsReachTheIterationsUnchanged) {
   std::string log = run(processor, {"DECLARE", "END DECLARE", "ITERATE = 5", "iterate=0",
                                     "ITERATE = -5", "ITERATE =  7 iterations", "S_ITERATE = 3",
                                     "stochastic = 2", "ITERATE = abc", "ITERATE = 99999999999",
-                                    "S_ITERATE = "});
-  EXPECT_EQ(processor.calls, Lines({"initialization", "ITERATE 5", "ITERATE 0", "ITERATE -5",
-                                    "S_ITERATE 3", "S_ITERATE 2"}));
+                                    "S_ITERATE = ", "S_ITERATE = -5"});
+  EXPECT_EQ(processor.calls, Lines({"initialization", "ITERATE 5", "ITERATE 0", "S_ITERATE 3",
+                                    "S_ITERATE 2"}));
   EXPECT_EQ(log,
+            "Warning! Script line 5: ITERATE must be at least 0, not -5 (nothing iterated)\n"
             "Warning! Script line 6: cannot read a value for ITERATE from \"  7 iterations\" "
             "(ignored)\n"
             "Warning! Script line 9: cannot read a value for ITERATE from \" abc\" (ignored)\n"
             "Warning! Script line 10: cannot read a value for ITERATE from \" 99999999999\" "
             "(ignored)\n"
-            "Warning! Script line 11: cannot read a value for S_ITERATE from \" \" (ignored)\n");
+            "Warning! Script line 11: cannot read a value for S_ITERATE from \" \" (ignored)\n"
+            "Warning! Script line 12: S_ITERATE must be at least 0, not -5 (nothing iterated)\n");
   EXPECT_EQ(processor.iteration, 0);
 }
 

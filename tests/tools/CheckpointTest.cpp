@@ -368,10 +368,14 @@ TEST_F(Checkpoint, FilesLongerThanAtTheCheckpointAreCutBack) {
 
 // 105 is CLI11's status for a value its check refuses.
 TEST_F(Checkpoint, StopOptionsAreCheckedAndAnUnreachedTimeLimitChangesNothing) {
-  for (const char* duration : {"", "3x", "h", "0s", "99999999999h", "5m-1s"}) {
-    EXPECT_EQ(runIn("limits", std::string("--stop-after-time '") + duration + "' run/script.txt"),
+  for (const char* duration : {"", "3x", "h", "0s", "99999999999h", "5m-1s", "1h30"}) {
+    std::string err;
+    EXPECT_EQ(runIn("limits", std::string("--stop-after-time '") + duration + "' run/script.txt",
+                    &err),
               105)
         << duration;
+    EXPECT_NE(err.find("--stop-after-time"), std::string::npos) << err;
+    EXPECT_NE(err.find("1h30m15s"), std::string::npos) << err;
   }
   EXPECT_EQ(runIn("limits", "--stop-after-time 3h30m run/script.txt"), 0);
   EXPECT_FALSE(fs::exists("limits/checkpoint.mcp"));

@@ -341,6 +341,33 @@ TEST_F(Runner, ASecondCtrlCEndsTheRunAsCtrlCEndsAProgram) {
 }
 
 // run.json, line by line as the runner writes it.
+// In a community of one, the donor of a random transfer is the acceptor: every drawn gene is one
+// it already has, and the model refuses each transfer.
+TEST_F(Runner, ARandomTransferTheModelRefusesIsAnOutcomeButAScriptedOneIsAWarning) {
+  const std::string declarations =
+      kVessel + "HGT_PROBABILITY = 1\nHGT_SS_PROB = 1\nPOPULATION = 1\nSIZE = 1e6\n"
+                "INCREASER = LIEBIG\nGENE_N = 1; allele_values: 1; allele_concentrations: 1\n"
+                "GENE_S = 1; allele_values: 1; allele_concentrations: 1\nEND POP\nEND DECLARE\n";
+  Outcome outcome = run(declarations + "S_ITERATE = 3\n", "--strict");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(contains(outcome.out, "Events, transfer: 3 random (3 refused), 0 scripted (0 "
+                                    "refused)."))
+      << outcome.out;
+  EXPECT_TRUE(contains(outcome.out, "log.txt holds 0 warnings.")) << outcome.out;
+  EXPECT_TRUE(contains(dir.read("log.txt"), "Already has such gene: type = 1, num = 0\n"));
+  const std::string json = dir.read("run.json");
+  EXPECT_TRUE(contains(json, "  \"warnings\": 0,\n  \"first_warning\": null,\n")) << json;
+  EXPECT_TRUE(contains(json, "\"transfer\": {\"script_fired\": 0, \"script_refused\": 0, "
+                             "\"random_fired\": 3, \"random_refused\": 3}"))
+      << json;
+  EXPECT_EQ(lineCount(dir.read("events.csv")), 4);
+  outcome = run(declarations +
+                    "HGT = ACCEPTOR: 1; DONOR: 1; GENE_TYPE: S; SUB_NUM: 1; P_SIZE: 100\n",
+                "--strict");
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_TRUE(contains(outcome.err, "  Already has such gene: type = 1, num = 0\n")) << outcome.err;
+}
+
 TEST_F(Runner, RecordsACompletedRunInItsManifest) {
   const std::string script =
       kVessel + population(1, "LIEBIG", "0.5") + "END DECLARE\nITERATE = 5\n";
