@@ -186,8 +186,11 @@ void carryRecordsAsked(StateArchive& archive, RunRecords& records) {
     archive.valueAs<std::int64_t>(window);
   }
   if (!archive.restoring()) return;
-  if (window < 1 || std::any_of(iterations.begin(), iterations.end(), [](long i) { return i < 0; })) {
-    throw CheckpointError("its invasion window or an iteration whose sizes it keeps is out of range");
+  const bool negative =
+      std::any_of(iterations.begin(), iterations.end(), [](long i) { return i < 0; });
+  if (window < 1 || negative) {
+    throw CheckpointError(
+        "its invasion window or an iteration whose sizes it keeps is out of range");
   }
   records.setSizesAtIterations(std::move(iterations));
   records.setInvasionWindow(window);
@@ -209,7 +212,8 @@ void carryRecords(StateArchive& archive, RunRecords& records, std::size_t popula
         archive.valueAs<std::int64_t>(s.iteration);
         archive.list(s.sizes);
       });
-      archive.items(windows, 28, [&](RunRecords::GrowthWindow& w) { carryGrowthWindow(archive, w); });
+      archive.items(windows, 28,
+                    [&](RunRecords::GrowthWindow& w) { carryGrowthWindow(archive, w); });
     }
     carryRecordsAsked(archive, records);
     if (!archive.restoring()) return;

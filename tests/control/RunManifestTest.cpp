@@ -145,7 +145,9 @@ TEST_F(Manifest, TheSizesAtTheAskedIterationsReadBackExactly) {
   const std::optional<RunManifestRecord> record = RunManifestRecord::read(".");
   ASSERT_TRUE(record);
   std::map<long, std::vector<double>> kept;
-  for (const RunRecords::Sizes& sizes : run.getRecords().sizesAt()) kept[sizes.iteration] = sizes.sizes;
+  for (const RunRecords::Sizes& sizes : run.getRecords().sizesAt()) {
+    kept[sizes.iteration] = sizes.sizes;
+  }
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_NE(kept[3][0], 1.04473e+06) << "a size six digits do not hold";
   EXPECT_EQ(record->sizesAt, kept);
