@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -61,7 +62,7 @@ and short lines count too); only the fixed texts "Wrong number of a population (
 line: " give the zero-based index among the lines of at least 3 characters.
 Results: popSize.txt, log.txt, popCodes.txt, events.txt, dump.txt, dump.substr.txt,
 populations.csv, events.csv, spectra.pop<k>.txt per population, and run.json (script, options,
-seed, outcome, files), in the working directory.
+seed, outcome, files, sizes at --sizes-at), in the working directory.
 Example scripts are in the examples/ folder of the source tree.
 --check SCRIPT reads the declarations and every command as a run would, iterates nothing and
 writes nothing: it prints every warning on standard output and a count on standard error.
@@ -329,6 +330,24 @@ void stopOnSignals(MiraProcessor& run) {
   run.setInterruptFlag(&stopSignal);
 }
 
+// Whole numbers from `least` up to the largest a long holds, written in decimal digits.
+CLI::Validator integerOfAtLeast(long least) {
+  const std::string kind = least == 0 ? "a non-negative integer" : "an integer of at least " +
+                                                                      std::to_string(least);
+  return CLI::Validator(
+      [least, kind](std::string& text) -> std::string {
+        long value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (error == std::errc::result_out_of_range) return "\"" + text + "\" is too large";
+        if (text.empty() || error != std::errc() || stop != end || value < least) {
+          return "\"" + text + "\" is not " + kind;
+        }
+        return "";
+      },
+      least == 0 ? "NONNEGATIVE" : "INTEGER");
+}
+
 // Why the folder has no checkpoint to go on from; a completed run removes its checkpoint.
 std::string noCheckpointReason(const std::string& where) {
   const std::optional<RunManifestRecord> record = RunManifestRecord::read(".");
@@ -385,8 +404,9 @@ int main(int argc, char** argv) {
                  "Write checkpoint.mcp every N iterations and when the run is interrupted")
       ->check(CLI::PositiveNumber);
   app.add_option("--resume", resumeDirectory,
-                 "Go on with the run of DIR from its checkpoint.mcp (its output options, --strict and "
-                 "--checkpoint-every apply unless given again)")
+                 "Go on with the run of DIR from its checkpoint.mcp (its output options, "
+                 "--sizes-at and --invasion-window; --strict and --checkpoint-every apply unless "
+                 "given again)")
       ->check(CLI::ExistingDirectory);
   app.add_option("--stop-after", checkpoints.stopAfter,
                  "Stop after iteration N in all, checkpoint written (exit status 5)")
@@ -418,6 +438,20 @@ int main(int argc, char** argv) {
   app.add_flag("--stop-when-extinct", output.stopWhenExtinct,
                "End the run (said in log.txt) once no cell population is at or above the minimal "
                "size");
+  std::vector<long> sizesAt;
+  app.add_option("--sizes-at", sizesAt,
+                 "run.json's sizes_at keeps the exact population sizes at the end of these "
+                 "iterations (0: after the declarations), whatever --every is; repeatable, "
+                 "I[,I...]")
+      ->delimiter(',')
+      ->allow_extra_args(false)
+      ->check(integerOfAtLeast(0));
+  long invasionWindow = RunRecords::kDefaultInvasionWindow;
+  app.add_option("--invasion-window", invasionWindow,
+                 "events.csv's growth_rate of a cell addition at iteration t: ln(N(t+W)/N(t))/W, "
+                 "N the size of the population that took the cells")
+      ->check(integerOfAtLeast(1))
+      ->default_str(std::to_string(RunRecords::kDefaultInvasionWindow));
   CLI11_PARSE(app, argc, argv);
   output.spectra = !noSpectra;
   if (scripts.empty() && resumeDirectory.empty()) {
@@ -470,6 +504,8 @@ int main(int argc, char** argv) {
   run->setOutputOptions(output);
   run->setStopOnWarning(strict);
   run->setCheckpointOptions(checkpoints);
+  run->setSizesAtIterations(sizesAt);
+  run->setInvasionWindow(invasionWindow);
   RunManifest manifest(scriptPath.u8string(), RunManifest::optionsOf(*run));
   manifest.start();
   // The start is written for whoever watches the folder; the end decides the exit status. A

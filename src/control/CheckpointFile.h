@@ -24,8 +24,10 @@ class MICROCOSM_EXPORT CheckpointError : public std::runtime_error {
 class MICROCOSM_EXPORT CheckpointFile {
  public:
   // Version 2 added the run's conduct (strict mode, the keys already reported) and the
-  // checkpoint interval; version 1 checkpoints are read without them.
-  static constexpr std::uint32_t kVersion = 2;
+  // checkpoint interval; version 1 checkpoints are read without them. Version 3 added the
+  // records' revivals, growth rates, pending invasion windows and sizes at chosen iterations;
+  // older checkpoints go on without them (no sizes asked, the default window).
+  static constexpr std::uint32_t kVersion = 3;
   static constexpr std::uint32_t kOldestVersion = 1;
 
   // 64-bit FNV-1a, for the checksum and the script's identity.

@@ -184,7 +184,7 @@ std::exception_ptr MiraProcessor::runGuarded(std::size_t declareLine) {
     failure = std::current_exception();
     reportFailure("an exception that is not a standard exception (for example from a plug-in)");
   }
-  records.noteFinalSizes(populations);
+  records.noteFinalSizes(populations, iteration);
   report.eventCounts = records.eventCounts();
   return failure;
 }
@@ -237,7 +237,7 @@ void MiraProcessor::runSections(std::size_t declareLine) {
     currentLine = static_cast<unsigned int>(index);
     const std::size_t problemsBefore = report.problems.size();
     parseScriptCalcLine(static_cast<unsigned int>(index));
-    records.notePopulations(populations, iteration);
+    records.noteSizes(populations, iteration);
     if (stopsOnWarning(problemsBefore, index)) return;
   }
   report.outcome =
@@ -320,7 +320,7 @@ void MiraProcessor::initialization() {
   history.addPopulationsSizeStatistics(populations.getPopSizes());
   history.addNonspecificSubstratesStatistics(environment->substrates.nsConcentrations);
   history.addSpecificSubstratesStatistics(environment->substrates.ssConcentrations);
-  records.noteExtinctions(populations, iteration);
+  records.noteIterationEnd(populations, iteration);
 }
 
 // The caller's tables give every population present at the end of the declarations its
@@ -396,7 +396,7 @@ void MiraProcessor::iterateOnce() {
   applyNsPatterns();
   environment->doIteration();
   ++iteration;
-  records.noteExtinctions(populations, iteration);
+  records.noteIterationEnd(populations, iteration);
 }
 
 bool MiraProcessor::stopIfInterrupted() {
@@ -453,7 +453,7 @@ void MiraProcessor::stochasticProcess(int n) {
     if (mutate) stochasticMutation();
     if (EventProbability::fires(hgtProbability, hgtDraw, true)) generateStochasticHGT();
     if (lose) generateStochasticGeneLoss();
-    records.notePopulations(populations, iteration);
+    records.noteSizes(populations, iteration);
     // The iteration reports as part of this command, not as a command of its own.
     ProgressListener listener = std::move(progressListener);
     directProcess(1);

@@ -111,6 +111,13 @@ class MICROCOSM_EXPORT MiraProcessor {
   const RunReport& getReport() const { return report; }
   // The populations and events of the current or last run, as they happened.
   const RunRecords& getRecords() const { return records; }
+  // What the records keep besides (RunRecords): the exact sizes at the end of `iterations`, and
+  // the growth rate of every cell addition over `window` iterations (>= 1). Set before a run;
+  // a run resumed from its checkpoint goes on with the checkpoint's.
+  void setSizesAtIterations(std::vector<long> iterations) {
+    records.setSizesAtIterations(std::move(iterations));
+  }
+  void setInvasionWindow(long window) { records.setInvasionWindow(window); }
 
   // Called after every iteration with the iterations done and asked for by the current
   // command; for progress displays. Runs on the script's thread.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -136,6 +137,7 @@ void carryPopulationRecord(StateArchive& archive, RunRecords::Population& p) {
   archive.valueAs<std::int64_t>(p.created);
   archive.optionalAs<std::int64_t>(p.extinct);
   archive.value(p.finalSize);
+  if (archive.version() >= 3) archive.optionalAs<std::int64_t>(p.revived);
 }
 
 void carryEventRecord(StateArchive& archive, RunRecords::Event& e) {
@@ -150,18 +152,74 @@ void carryEventRecord(StateArchive& archive, RunRecords::Event& e) {
   archive.optionalAs<std::int32_t>(e.newPopulation);
   archive.flag(e.applied);
   archive.text(e.reason);
+  if (archive.version() >= 3) archive.optionalAs<double>(e.growthRate);
 }
 
-// What populations.csv and events.csv are made of at the end of the run.
-void carryRecords(StateArchive& archive, RunRecords& records) {
+void carryGrowthWindow(StateArchive& archive, RunRecords::GrowthWindow& w) {
+  archive.valueAs<std::uint64_t>(w.event);
+  archive.value(w.population);
+  archive.value(w.startSize);
+  archive.valueAs<std::int64_t>(w.end);
+}
+
+// A pending window points at an applied cell addition and at a population of the community.
+void checkGrowthWindows(const std::vector<RunRecords::GrowthWindow>& windows,
+                        const std::vector<RunRecords::Event>& events, std::size_t populations) {
+  for (const RunRecords::GrowthWindow& w : windows) {
+    if (w.event >= events.size() || events[w.event].kind != "cell_addition" ||
+        !events[w.event].applied || w.population < 0 ||
+        static_cast<std::size_t>(w.population) >= populations) {
+      throw CheckpointError("a cell addition it awaits the growth of is not in its records");
+    }
+  }
+}
+
+// What the records are asked for: the sizes at chosen iterations and the invasion window.
+void carryRecordsAsked(StateArchive& archive, RunRecords& records) {
+  std::vector<long> iterations = records.sizesAtIterations();
+  long window = records.invasionWindow();
+  if (archive.restoring() && archive.version() < 3) {
+    iterations.clear();
+    window = RunRecords::kDefaultInvasionWindow;
+  } else {
+    archive.listAs<std::int64_t>(iterations);
+    archive.valueAs<std::int64_t>(window);
+  }
+  if (!archive.restoring()) return;
+  const bool negative =
+      std::any_of(iterations.begin(), iterations.end(), [](long i) { return i < 0; });
+  if (window < 1 || negative) {
+    throw CheckpointError(
+        "its invasion window or an iteration whose sizes it keeps is out of range");
+  }
+  records.setSizesAtIterations(std::move(iterations));
+  records.setInvasionWindow(window);
+}
+
+// What populations.csv, events.csv and run.json's sizes are made of at the end of the run.
+void carryRecords(StateArchive& archive, RunRecords& records, std::size_t populationCount) {
   archive.section("records", [&] {
     std::vector<RunRecords::Population> populations = records.populations();
     std::vector<RunRecords::Event> events = records.events();
+    std::vector<RunRecords::Sizes> sizesAt = records.sizesAt();
+    std::vector<RunRecords::GrowthWindow> windows = records.growthWindows();
     archive.items(populations, 32, [&](RunRecords::Population& p) {
       carryPopulationRecord(archive, p);
     });
     archive.items(events, 32, [&](RunRecords::Event& e) { carryEventRecord(archive, e); });
-    if (archive.restoring()) records.restore(std::move(populations), std::move(events));
+    if (archive.version() >= 3) {
+      archive.items(sizesAt, 16, [&](RunRecords::Sizes& s) {
+        archive.valueAs<std::int64_t>(s.iteration);
+        archive.list(s.sizes);
+      });
+      archive.items(windows, 28,
+                    [&](RunRecords::GrowthWindow& w) { carryGrowthWindow(archive, w); });
+    }
+    carryRecordsAsked(archive, records);
+    if (!archive.restoring()) return;
+    checkGrowthWindows(windows, events, populationCount);
+    records.restore(std::move(populations), std::move(events), std::move(sizesAt),
+                    std::move(windows));
   });
 }
 
@@ -308,7 +366,7 @@ void MiraProcessor::carryRunState(StateArchive& archive, ScriptPosition& positio
   carryEnvironment(archive, *environment, nsNumber, ssNumber);
   PopulationState::carry(archive, populations, environment.get(), substrates);
   carryHistory(archive, history);
-  carryRecords(archive, records);
+  carryRecords(archive, records, populations.size());
   carryReport(archive, report);
   if (archive.restoring() && position.problemsBefore > report.problems.size()) {
     throw CheckpointError("its count of problem lines does not match its records");

@@ -352,7 +352,7 @@ void MiraProcessor::parseAddCellsInstruction(const std::string& value) {
   }
   population->size += size;
   record.share = size / population->size;
-  records.addEvent(record);
+  records.addCellAddition(record, number - 1, population->size);
   std::ostringstream event;
   event << size << " cells added to population " << number;
   if (extinct) event << " (it was below the minimal size: they carry the spectra it was created with)";

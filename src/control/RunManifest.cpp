@@ -1,6 +1,8 @@
 #include "control/RunManifest.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -88,6 +90,7 @@ void RunManifest::start() {
   started_ = utcNow();
   ended_.clear();
   finished_ = false;
+  sizesAt_.clear();
 }
 
 void RunManifest::finish(const RunReport& report, long iterations,
@@ -102,6 +105,7 @@ void RunManifest::finish(const RunReport& report, long iterations,
 void RunManifest::finish(const MiraProcessorTextOut& run) {
   setOptions(optionsOf(run));
   finish(run.getReport(), run.getIteration(), filesWritten(run));
+  sizesAt_ = run.getRecords().sizesAt();
 }
 
 RunManifest::Options RunManifest::optionsOf(const MiraProcessorTextOut& run) {
@@ -112,6 +116,8 @@ RunManifest::Options RunManifest::optionsOf(const MiraProcessorTextOut& run) {
   options.stopWhenExtinct = run.outputOptions().stopWhenExtinct;
   options.strict = run.strictMode();
   options.checkpointEvery = run.checkpointOptions().every;
+  options.sizesAt = run.getRecords().sizesAtIterations();
+  options.invasionWindow = run.getRecords().invasionWindow();
   return options;
 }
 
@@ -148,11 +154,7 @@ std::string RunManifest::json() const {
       << "  \"version\": " << quoted(MICROCOSM_VERSION) << ",\n"
       << "  \"script\": {\"path\": " << quoted(scriptPath_) << ", \"sha256\": "
       << (scriptDigest_.empty() ? "null" : quoted(scriptDigest_)) << "},\n"
-      << "  \"options\": {\"every\": " << options_.every << ", \"threads\": " << options_.threads
-      << ", \"no_spectra\": " << flag(options_.noSpectra)
-      << ", \"stop_when_extinct\": " << flag(options_.stopWhenExtinct)
-      << ", \"strict\": " << flag(options_.strict)
-      << ", \"checkpoint_every\": " << options_.checkpointEvery << "},\n"
+      << "  \"options\": " << optionsJson() << ",\n"
       << seedJson() << "  \"started\": " << quoted(started_) << ",\n"
       << "  \"ended\": " << (finished_ ? quoted(ended_) : "null") << ",\n"
       << "  \"outcome\": " << outcomeJson() << ",\n"
@@ -163,8 +165,48 @@ std::string RunManifest::json() const {
       << (report_.problems.empty() ? "null" : quoted(report_.problems.front())) << ",\n"
       << "  \"files\": [";
   for (std::size_t i = 0; i < files_.size(); ++i) out << (i == 0 ? "" : ", ") << quoted(files_[i]);
-  out << "],\n" << "  \"events\": " << eventsJson() << "\n}\n";
+  out << "],\n" << "  \"events\": " << eventsJson() << ",\n"
+      << "  \"sizes_at\": " << sizesAtJson() << "\n}\n";
   return out.str();
+}
+
+std::string RunManifest::optionsJson() const {
+  std::ostringstream out;
+  out << "{\"every\": " << options_.every << ", \"threads\": " << options_.threads
+      << ", \"no_spectra\": " << flag(options_.noSpectra)
+      << ", \"stop_when_extinct\": " << flag(options_.stopWhenExtinct)
+      << ", \"strict\": " << flag(options_.strict)
+      << ", \"checkpoint_every\": " << options_.checkpointEvery << ", \"sizes_at\": [";
+  for (std::size_t i = 0; i < options_.sizesAt.size(); ++i) {
+    out << (i == 0 ? "" : ", ") << options_.sizesAt[i];
+  }
+  out << "], \"invasion_window\": " << options_.invasionWindow << "}";
+  return out.str();
+}
+
+// [{"iteration": 0, "sizes": [1000000, 0]}, ...]: 17 significant digits read back as the very
+// double; JSON has no infinity or NaN, which stand as null.
+std::string RunManifest::sizesAtJson() const {
+  std::string out = "[";
+  for (std::size_t i = 0; i < sizesAt_.size(); ++i) {
+    out += (i == 0 ? "" : ", ");
+    out += "{\"iteration\": " + std::to_string(sizesAt_[i].iteration) + ", \"sizes\": [";
+    const std::vector<double>& sizes = sizesAt_[i].sizes;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      out += (k == 0 ? "" : ", ");
+      if (!std::isfinite(sizes[k])) {
+        out += "null";
+        continue;
+      }
+      char text[32];
+      // Without the locale's decimal separator, unlike printf.
+      const auto written = std::to_chars(text, text + sizeof text, sizes[k],
+                                         std::chars_format::general, 17);
+      out.append(text, written.ptr);
+    }
+    out += "]}";
+  }
+  return out + "]";
 }
 
 // {"mutation": {"script_fired": 0, "script_refused": 0, "random_fired": 3, "random_refused": 1}, ...}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MicrocosmExport.h"
+#include "control/RunRecords.h"
 #include "control/RunReport.h"
 
 class MiraProcessorTextOut;
@@ -12,7 +13,8 @@ class MiraProcessorTextOut;
 // (status "running") and again when it ends: program and version, the script's path and
 // SHA-256, the run's options, the seed, the start and end times (UTC), the outcome, how many
 // iterations ran and which of them the files record, the warning count, the result files
-// written and the events by kind (scripted and random, fired and refused). docs/guide.md describes every field.
+// written, the events by kind (scripted and random, fired and refused) and the exact sizes at the
+// iterations asked for. docs/guide.md describes every field.
 class MICROCOSM_EXPORT RunManifest {
  public:
   // The runner's options as given on its command line.
@@ -23,6 +25,8 @@ class MICROCOSM_EXPORT RunManifest {
     bool stopWhenExtinct = false;
     bool strict = false;
     long checkpointEvery = 0;
+    std::vector<long> sizesAt;
+    long invasionWindow = RunRecords::kDefaultInvasionWindow;
   };
 
   // Reads the script to take its digest; an unreadable script has none (null).
@@ -34,12 +38,14 @@ class MICROCOSM_EXPORT RunManifest {
   // Takes the outcome, seed and warnings from the report, `iterations` from the processor,
   // the files the run wrote, and the end time.
   void finish(const RunReport& report, long iterations, std::vector<std::string> files);
-  // The same from `run` once it has ended, its options (optionsOf) included: a resumed run
-  // records with the options it went on with.
+  // The same from `run` once it has ended, its options (optionsOf) and the sizes its records
+  // kept at the asked iterations included: a resumed run records with the options it went on
+  // with.
   void finish(const MiraProcessorTextOut& run);
 
-  // The options of `run` as run.json gives them: its output options, strict mode and checkpoint
-  // interval, and the process's thread count.
+  // The options of `run` as run.json gives them: its output options, strict mode, checkpoint
+  // interval, the iterations whose sizes its records keep and its invasion window, and the
+  // process's thread count.
   static Options optionsOf(const MiraProcessorTextOut& run);
   // The result files `run` wrote, run.json apart, in the order of the guide's table.
   static std::vector<std::string> filesWritten(const MiraProcessorTextOut& run);
@@ -63,6 +69,8 @@ class MICROCOSM_EXPORT RunManifest {
   std::string recordedJson() const;
   std::string seedJson() const;
   std::string eventsJson() const;
+  std::string optionsJson() const;
+  std::string sizesAtJson() const;
 
   std::string scriptPath_;
   std::string scriptDigest_;  // empty when the script could not be read
@@ -73,4 +81,5 @@ class MICROCOSM_EXPORT RunManifest {
   RunReport report_;
   long iterations_ = 0;
   std::vector<std::string> files_;
+  std::vector<RunRecords::Sizes> sizesAt_;  // empty while running
 };

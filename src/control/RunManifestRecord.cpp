@@ -48,6 +48,27 @@ std::map<std::string, RunManifestRecord::Events> eventsOf(const Json& events) {
   return sums;
 }
 
+std::vector<double> sizesOf(const Json& sizes) {
+  std::vector<double> values;
+  if (!sizes.is_array()) return values;
+  for (const Json& size : sizes) {
+    values.push_back(size.is_number() ? size.get<double>()
+                                      : std::numeric_limits<double>::quiet_NaN());
+  }
+  return values;
+}
+
+// Entries without a proper iteration are left out.
+std::map<long, std::vector<double>> sizesAtOf(const Json& kept) {
+  std::map<long, std::vector<double>> sizesAt;
+  if (!kept.is_array()) return sizesAt;
+  for (const Json& entry : kept) {
+    const std::optional<long> iteration = atLeast(member(entry, "iteration"), 0);
+    if (iteration) sizesAt[*iteration] = sizesOf(member(entry, "sizes"));
+  }
+  return sizesAt;
+}
+
 }  // namespace
 
 std::optional<RunManifestRecord> RunManifestRecord::read(const std::filesystem::path& folder) {
@@ -67,6 +88,7 @@ std::optional<RunManifestRecord> RunManifestRecord::read(const std::filesystem::
   record.warnings = atLeast(member(manifest, "warnings"), 0);
   record.firstWarning = textOf(member(manifest, "first_warning"));
   record.events = eventsOf(member(manifest, "events"));
+  record.sizesAt = sizesAtOf(member(manifest, "sizes_at"));
   return record;
 }
 

@@ -4,11 +4,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MicrocosmExport.h"
 
 // What a run folder's run.json (RunManifest) says about the run: how it ended, how many
-// iterations it ran, which iterations its files record, its warning count and its event counts.
+// iterations it ran, which iterations its files record, its warning count, its event counts and
+// the sizes kept at the iterations asked for.
 // A JSON null, like a missing field, is an absent value, never the text "null". Runners before
 // the manifest wrote none: read() then has no value and callers fall back on the result files.
 class MICROCOSM_EXPORT RunManifestRecord {
@@ -38,4 +40,7 @@ class MICROCOSM_EXPORT RunManifestRecord {
   std::optional<long> warnings;
   std::string firstWarning;  // empty when none or not given
   std::map<std::string, Events> events;  // by kind, script and random triggers together
+  // run.json's sizes_at: the exact population sizes (P1 first) at the end of each iteration kept;
+  // a size that is not a number reads as NaN.
+  std::map<long, std::vector<double>> sizesAt;
 };

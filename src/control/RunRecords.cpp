@@ -1,5 +1,8 @@
 #include "control/RunRecords.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "control/NumberText.h"
@@ -56,14 +59,34 @@ std::string kindOf(const PopulationSet& set, int position) {
 void RunRecords::clear() {
   populations_.clear();
   events_.clear();
+  sizesAt_.clear();
+  windows_.clear();
 }
 
-void RunRecords::restore(std::vector<Population> populations, std::vector<Event> events) {
+void RunRecords::restore(std::vector<Population> populations, std::vector<Event> events,
+                         std::vector<Sizes> sizesAt, std::vector<GrowthWindow> windows) {
   populations_ = std::move(populations);
   events_ = std::move(events);
+  sizesAt_ = std::move(sizesAt);
+  windows_ = std::move(windows);
 }
 
 void RunRecords::addEvent(Event event) { events_.push_back(std::move(event)); }
+
+void RunRecords::addCellAddition(Event event, int population, double sizeAfter) {
+  const long iteration = event.iteration;
+  const long end = iteration > std::numeric_limits<long>::max() - invasionWindow_
+                       ? std::numeric_limits<long>::max()
+                       : iteration + invasionWindow_;
+  windows_.push_back({events_.size(), population, sizeAfter, end});
+  addEvent(std::move(event));
+}
+
+void RunRecords::setSizesAtIterations(std::vector<long> iterations) {
+  std::sort(iterations.begin(), iterations.end());
+  iterations.erase(std::unique(iterations.begin(), iterations.end()), iterations.end());
+  sizesAtIterations_ = std::move(iterations);
+}
 
 void RunRecords::notePopulations(const PopulationSet& set, long iteration) {
   for (std::size_t k = populations_.size(); k < set.size(); ++k) {
@@ -81,17 +104,56 @@ void RunRecords::notePopulations(const PopulationSet& set, long iteration) {
   }
 }
 
-void RunRecords::noteExtinctions(const PopulationSet& set, long iteration) {
-  notePopulations(set, iteration);
-  for (std::size_t k = 0; k < populations_.size(); ++k) {
-    if (!populations_[k].extinct &&
-        set.populations[k]->getPopulationSize() < Settings::POPULATION_MIN_SIZE) {
-      populations_[k].extinct = iteration;
+void RunRecords::noteFates(const PopulationSet& set, long iteration) {
+  for (std::size_t k = 0; k < populations_.size() && k < set.size(); ++k) {
+    Population& record = populations_[k];
+    const bool below = set.populations[k]->getPopulationSize() < Settings::POPULATION_MIN_SIZE;
+    if (below && !record.extinct) {
+      record.extinct = iteration;
+    } else if (!below && record.extinct) {
+      record.extinct.reset();
+      record.revived = iteration;
     }
   }
 }
 
-void RunRecords::noteFinalSizes(const PopulationSet& set) {
+void RunRecords::noteSizes(const PopulationSet& set, long iteration) {
+  notePopulations(set, iteration);
+  noteFates(set, iteration);
+}
+
+void RunRecords::noteIterationEnd(const PopulationSet& set, long iteration) {
+  noteSizes(set, iteration);
+  noteSizesAsked(set, iteration);
+  noteGrowthRates(set, iteration);
+}
+
+void RunRecords::noteSizesAsked(const PopulationSet& set, long iteration) {
+  if (!std::binary_search(sizesAtIterations_.begin(), sizesAtIterations_.end(), iteration)) {
+    return;
+  }
+  Sizes sizes{iteration, {}};
+  for (const PolymorphPopulation* population : set.populations) {
+    sizes.sizes.push_back(population->getPopulationSize());
+  }
+  sizesAt_.push_back(std::move(sizes));
+}
+
+// A population emptied by the window grew at the rate -inf (the logarithm of 0).
+void RunRecords::noteGrowthRates(const PopulationSet& set, long iteration) {
+  const auto due = [iteration](const GrowthWindow& window) { return window.end <= iteration; };
+  for (const GrowthWindow& window : windows_) {
+    if (!due(window)) continue;
+    Event& event = events_.at(window.event);
+    const double size = set.populations.at(window.population)->getPopulationSize();
+    const double length = static_cast<double>(window.end - event.iteration);
+    event.growthRate = std::log(size / window.startSize) / length;
+  }
+  windows_.erase(std::remove_if(windows_.begin(), windows_.end(), due), windows_.end());
+}
+
+void RunRecords::noteFinalSizes(const PopulationSet& set, long iteration) {
+  noteFates(set, iteration);
   for (std::size_t k = 0; k < populations_.size() && k < set.size(); ++k) {
     populations_[k].finalSize = set.populations[k]->getPopulationSize();
   }
@@ -113,22 +175,24 @@ std::map<std::string, EventCount> RunRecords::eventCounts() const {
 }
 
 void RunRecords::writePopulations(std::ostream& out) const {
-  out << "population,kind,genes,origin,parents,created,extinct,final_size\n";
+  out << "population,kind,genes,origin,parents,created,extinct,final_size,alive,revived\n";
   for (const Population& p : populations_) {
     out << p.number << ',' << p.kind << ',' << csvField(p.genes) << ',' << csvField(p.origin)
         << ',' << joinedNumbers(p.parents) << ',' << p.created << ',' << integerField(p.extinct)
-        << ',' << numberField(p.finalSize) << '\n';
+        << ',' << numberField(p.finalSize) << ',' << (p.alive() ? "true" : "false") << ','
+        << integerField(p.revived) << '\n';
   }
 }
 
 void RunRecords::writeEvents(std::ostream& out) const {
-  out << "iteration,kind,trigger,population,gene,from,to,share,new_population,applied,reason\n";
+  out << "iteration,kind,trigger,population,gene,from,to,share,new_population,applied,reason,"
+         "growth_rate\n";
   for (const Event& e : events_) {
     out << e.iteration << ',' << e.kind << ',' << e.trigger << ','
         << integerField(e.population) << ',' << csvField(e.gene) << ',' << numberField(e.from)
         << ',' << numberField(e.to) << ',' << numberField(e.share) << ','
         << integerField(e.newPopulation) << ',' << (e.applied ? "yes" : "no") << ','
-        << csvField(e.reason) << '\n';
+        << csvField(e.reason) << ',' << numberField(e.growthRate) << '\n';
   }
 }
 

@@ -25,8 +25,13 @@ class MICROCOSM_EXPORT RunRecords {
     std::string origin;  // "declared", "gene loss", "transfer", "infection", "lysis", ...
     std::vector<int> parents;
     long created = 0;
-    std::optional<long> extinct;  // the first iteration that ended below the minimal size
+    // While below the minimal size: the iteration its spell below it began (the iteration it
+    // was created at when it never reached it); empty while at or above it.
+    std::optional<long> extinct;
+    // The last iteration it went from below the minimal size to at or above it.
+    std::optional<long> revived;
     double finalSize = 0;
+    bool alive() const { return !extinct; }
   };
 
   struct Event {
@@ -42,24 +47,60 @@ class MICROCOSM_EXPORT RunRecords {
     std::optional<int> newPopulation;
     bool applied = true;
     std::string reason;  // why it was refused
+    // Of an applied cell addition: ln(N(t + W) / N(t)) / W over the invasion window W, N the
+    // exact size of the population that took the cells; empty until iteration t + W has ended.
+    std::optional<double> growthRate;
   };
+
+  // The exact sizes of the populations at the end of an iteration, in set order.
+  struct Sizes {
+    long iteration = 0;
+    std::vector<double> sizes;
+  };
+
+  // A cell addition whose growth rate is due at the end of iteration `end`.
+  struct GrowthWindow {
+    std::size_t event = 0;  // its index among the events
+    int population = 0;     // from 0
+    double startSize = 0;
+    long end = 0;
+  };
+
+  static constexpr long kDefaultInvasionWindow = 10;
 
   static constexpr const char* kPopulationsFile = "populations.csv";
   static constexpr const char* kEventsFile = "events.csv";
 
+  // Forgets what a run recorded; what is asked of the records (sizes at, invasion window) stays.
   void clear();
   // Takes up the records of a run resumed from its checkpoint.
-  void restore(std::vector<Population> populations, std::vector<Event> events);
+  void restore(std::vector<Population> populations, std::vector<Event> events,
+               std::vector<Sizes> sizesAt, std::vector<GrowthWindow> windows);
   void addEvent(Event event);
-  // Notes the populations appended to `set` since the last call, as created at `iteration`.
-  void notePopulations(const PopulationSet& set, long iteration);
-  // Notes the populations below the minimal size at the end of `iteration`.
-  void noteExtinctions(const PopulationSet& set, long iteration);
-  // Takes the populations' sizes as their final sizes.
-  void noteFinalSizes(const PopulationSet& set);
+  // An applied cell addition into population `population` (from 0), `sizeAfter` its exact size
+  // right after it: its growth rate is noted once the invasion window has passed.
+  void addCellAddition(Event event, int population, double sizeAfter);
+  // Notes the populations appended to `set` since the last call, as created at `iteration`, and
+  // the populations that fell below the minimal size (extinct) or came back to it (revived).
+  void noteSizes(const PopulationSet& set, long iteration);
+  // At the end of `iteration` (0: after the declarations): noteSizes, the sizes asked for at
+  // this iteration and the growth rates whose window ends here.
+  void noteIterationEnd(const PopulationSet& set, long iteration);
+  // Takes the populations' sizes as their final sizes (and notes their fates at `iteration`).
+  void noteFinalSizes(const PopulationSet& set, long iteration);
+
+  // The iterations whose sizes are kept (sorted, no duplicates) and the invasion window (>= 1).
+  void setSizesAtIterations(std::vector<long> iterations);
+  const std::vector<long>& sizesAtIterations() const { return sizesAtIterations_; }
+  void setInvasionWindow(long iterations) { invasionWindow_ = iterations; }
+  long invasionWindow() const { return invasionWindow_; }
 
   const std::vector<Population>& populations() const { return populations_; }
   const std::vector<Event>& events() const { return events_; }
+  // The sizes at the asked iterations the run reached, in iteration order.
+  const std::vector<Sizes>& sizesAt() const { return sizesAt_; }
+  // The cell additions whose window has not passed yet.
+  const std::vector<GrowthWindow>& growthWindows() const { return windows_; }
   // Per kind, for every kind of genetic event and phage additions (zeros included) and any other
   // kind recorded.
   std::map<std::string, EventCount> eventCounts() const;
@@ -73,6 +114,15 @@ class MICROCOSM_EXPORT RunRecords {
   static std::string geneLabel(int type, int subNum);
 
  private:
+  void notePopulations(const PopulationSet& set, long iteration);
+  void noteFates(const PopulationSet& set, long iteration);
+  void noteSizesAsked(const PopulationSet& set, long iteration);
+  void noteGrowthRates(const PopulationSet& set, long iteration);
+
   std::vector<Population> populations_;
   std::vector<Event> events_;
+  std::vector<Sizes> sizesAt_;
+  std::vector<GrowthWindow> windows_;
+  std::vector<long> sizesAtIterations_;
+  long invasionWindow_ = kDefaultInvasionWindow;
 };

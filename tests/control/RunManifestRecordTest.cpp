@@ -2,6 +2,8 @@
 // (tests/data/run_json: the files and expected.csv, what every reader must take from each).
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +51,26 @@ TEST(RunManifestRecord, ReadsEveryStateOfARunFolderAsExpected) {
     const std::optional<RunManifestRecord> record = RunManifestRecord::read(".");
     ASSERT_TRUE(record);
     EXPECT_EQ(rowOf(fixture, *record), expected);
+  }
+}
+
+// The sizes kept are the very doubles written, the largest and the smallest included; a run
+// still going has none yet.
+TEST(RunManifestRecord, ReadsTheSizesKeptAtTheAskedIterationsExactly) {
+  using Kept = std::map<long, std::vector<double>>;
+  const Kept reached = {{0, {1e6, 0}}, {50, {24258400000.000004, 0.1}}};
+  Kept all = reached;
+  all[100] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()};
+  const std::pair<const char*, Kept> cases[] = {
+      {"completed", all}, {"interrupted", reached}, {"running", {}}, {"no_declaration", {}}};
+  for (const auto& [fixture, kept] : cases) {
+    SCOPED_TRACE(fixture);
+    TempWorkDir dir;
+    std::filesystem::copy_file(kFixtures / (std::string(fixture) + ".json"),
+                               RunManifestRecord::kFileName);
+    const std::optional<RunManifestRecord> record = RunManifestRecord::read(".");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->sizesAt, kept);
   }
 }
 

@@ -1,11 +1,19 @@
 #include "control/RunManifest.h"
 
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <regex>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "control/MiraProcessorTextOut.h"
+#include "control/RunManifestRecord.h"
 #include "control/Sha256.h"
+#include "support/CerrCapture.h"
 #include "support/TempWorkDir.h"
 
 namespace {
@@ -53,7 +61,7 @@ TEST_F(Manifest, SaysRunningUntilTheRunEnds) {
       << json;
   EXPECT_TRUE(has(json, "  \"options\": {\"every\": 7, \"threads\": 2, \"no_spectra\": true, "
                         "\"stop_when_extinct\": false, \"strict\": false, "
-                        "\"checkpoint_every\": 0},\n"))
+                        "\"checkpoint_every\": 0, \"sizes_at\": [], \"invasion_window\": 10},\n"))
       << json;
   EXPECT_TRUE(has(json, "  \"seed\": null,\n  \"seed_from_script\": false,\n")) << json;
   EXPECT_TRUE(std::regex_search(json, std::regex("\n  \"started\": \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:"
@@ -61,7 +69,7 @@ TEST_F(Manifest, SaysRunningUntilTheRunEnds) {
       << json;
   EXPECT_TRUE(has(json, "  \"outcome\": {\"status\": \"running\", \"iteration\": 0},\n")) << json;
   EXPECT_TRUE(has(json, "  \"recorded\": {\"every\": 7, \"first\": 0, \"last\": null},\n"));
-  EXPECT_TRUE(has(json, "  \"files\": [],\n  \"events\": {}\n}\n")) << json;
+  EXPECT_TRUE(has(json, "  \"files\": [],\n  \"events\": {},\n  \"sizes_at\": []\n}\n")) << json;
 }
 
 TEST_F(Manifest, AScriptThatCannotBeReadHasNoDigest) {
@@ -96,7 +104,7 @@ TEST_F(Manifest, AFailedRunGivesItsLineAndReason) {
                         "  \"events\": {\"gene_loss\": {\"script_fired\": 0, \"script_refused\": 0, "
                         "\"random_fired\": 2, \"random_refused\": 1}, \"mutation\": "
                         "{\"script_fired\": 1, \"script_refused\": 1, \"random_fired\": 0, "
-                        "\"random_refused\": 0}}\n}\n"))
+                        "\"random_refused\": 0}},\n  \"sizes_at\": []\n}\n"))
       << json;
 }
 
@@ -112,6 +120,37 @@ TEST_F(Manifest, AScriptWithoutDeclarationsRecordsNothing) {
                         "and no command ran\"},\n"))
       << json;
   EXPECT_TRUE(has(json, "  \"recorded\": null,\n")) << json;
+}
+
+// Written by a run that kept them, the sizes read back as the very doubles the run had.
+TEST_F(Manifest, TheSizesAtTheAskedIterationsReadBackExactly) {
+  std::ofstream("grow.txt") << "DECLARE\nNONSPECIFIC = 1\nSPECIFIC = 0\nSUBSTRATES_NS = 0.01\n"
+                               "SUBSTRATES_SS = 0\nVOLUME = 1\nFLOW = 0.1\nCOMSUB = 0.02\n"
+                               "POPULATION = 1\nSIZE = 1e6\nINCREASER = LIEBIG\nGENE_N = 1; "
+                               "allele_values: 2; allele_concentrations: 1\nEND POP\n"
+                               "END DECLARE\nITERATE = 7\n";
+  CerrCapture constructionMessage;
+  MiraProcessorTextOut run(nullptr, nullptr, nullptr, std::filesystem::current_path());
+  std::ostringstream messages;
+  run.setMessageStream(&messages);
+  run.setSizesAtIterations({7, 3, 9});
+  run.setInvasionWindow(4);
+  run.processFileScript("grow.txt");
+  RunManifest manifest("grow.txt", RunManifest::optionsOf(run));
+  manifest.start();
+  EXPECT_TRUE(has(manifest.json(), "\n  \"sizes_at\": []\n}\n")) << "not while running";
+  manifest.finish(run);
+  ASSERT_TRUE(manifest.write("run.json"));
+  EXPECT_TRUE(has(manifest.json(), "\"sizes_at\": [3, 7, 9], \"invasion_window\": 4}"));
+  const std::optional<RunManifestRecord> record = RunManifestRecord::read(".");
+  ASSERT_TRUE(record);
+  std::map<long, std::vector<double>> kept;
+  for (const RunRecords::Sizes& sizes : run.getRecords().sizesAt()) {
+    kept[sizes.iteration] = sizes.sizes;
+  }
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_NE(kept[3][0], 1.04473e+06) << "a size six digits do not hold";
+  EXPECT_EQ(record->sizesAt, kept);
 }
 
 }  // namespace

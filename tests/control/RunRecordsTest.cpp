@@ -1,5 +1,6 @@
 #include "control/RunRecords.h"
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -38,7 +39,119 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
+// The fields of a row without quoted fields.
+std::vector<std::string> fieldsOf(const std::string& row) {
+  std::vector<std::string> fields(1);
+  for (char c : row) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
 class RunRecordsTest : public Run {};
+
+// P1 lives on the sugar from the start. P2 (declared empty) is brought in at iteration 5 and
+// grows; P3 (declared empty, unable to grow) is brought in at 5 and washes out (below 10 cells
+// at 49); P4 washes out (11), is brought back at 20 and washes out again (64).
+Lines fates() {
+  const Lines lines = {
+      "DECLARE", "NONSPECIFIC = 1", "SPECIFIC = 0", "VOLUME = 1", "FLOW = 0.1",
+      "SUBSTRATES_NS = 0.01", "SUBSTRATES_SS = 0", "COMSUB = 0.02", "RANDOM_SEED = 7",
+      "POPULATION = 1", "SIZE = 1e6", "INCREASER = LIEBIG",
+      "GENE_N = 1; allele_values: 2; allele_concentrations: 1", "END POP",
+      "POPULATION = 2", "SIZE = 0", "INCREASER = LIEBIG",
+      "GENE_N = 1; allele_values: 2; allele_concentrations: 1",
+      "GENE_I = 1; allele_values: 1; allele_concentrations: 1", "END POP",
+      // The default strategy grows nothing without an S gene: the flow washes these out.
+      "POPULATION = 3", "SIZE = 0", "GENE_N = 1; allele_values: 2; allele_concentrations: 1",
+      "GENE_I = 2; allele_values: 1; allele_concentrations: 1", "END POP",
+      "POPULATION = 4", "SIZE = 30", "GENE_N = 1; allele_values: 2; allele_concentrations: 1",
+      "GENE_I = 3; allele_values: 1; allele_concentrations: 1", "END POP", "END DECLARE",
+      "ITERATE = 5", "ADD_CELLS = pop: 2; size: 1000", "ADD_CELLS = pop: 3; size: 1000",
+      "ITERATE = 15", "ADD_CELLS = pop: 4; size: 1000", "ITERATE = 60"};
+  return lines;
+}
+
+class PopulationFatesTest : public Run {
+ protected:
+  void runFates(long window, std::vector<long> sizesAt = {}) {
+    {
+      CerrCapture constructionMessage;
+      processor = std::make_unique<OpenProcessor>(nullptr, nullptr, nullptr);
+    }
+    processor->setInvasionWindow(window);
+    processor->setSizesAtIterations(std::move(sizesAt));
+    processor->processScript(fates());
+  }
+  // The growth_rate field of the cell additions in events.csv, in their order.
+  std::vector<std::string> growthRates() const {
+    std::vector<std::string> rates;
+    for (const std::string& row : linesOf(dir.read("events.csv"))) {
+      if (row.find(",cell_addition,") != std::string::npos) {
+        rates.push_back(row.substr(row.rfind(',') + 1));
+      }
+    }
+    return rates;
+  }
+};
+
+TEST_F(PopulationFatesTest, PopulationsKnowWhenTheyLastDiedOutAndCameBack) {
+  runFates(RunRecords::kDefaultInvasionWindow);
+  const std::vector<std::string> rows = linesOf(dir.read("populations.csv"));
+  ASSERT_EQ(rows.size(), 5u);
+  // extinct, alive, revived of P1 to P4.
+  const std::vector<std::vector<std::string>> fates = {
+      {"", "true", ""}, {"", "true", "5"}, {"49", "false", "5"}, {"64", "false", "20"}};
+  for (std::size_t k = 0; k < fates.size(); ++k) {
+    SCOPED_TRACE(rows[k + 1]);
+    const std::vector<std::string> fields = fieldsOf(rows[k + 1]);
+    ASSERT_EQ(fields.size(), 10u);
+    EXPECT_EQ(fields[0], std::to_string(k + 1));
+    EXPECT_EQ((std::vector<std::string>{fields[6], fields[8], fields[9]}), fates[k]);
+  }
+}
+
+TEST_F(PopulationFatesTest, ACellAdditionRecordsTheGrowthRateOverTheWindow) {
+  runFates(10);
+  const std::vector<std::string> rates = growthRates();
+  ASSERT_EQ(rates.size(), 3u);
+  // P2 grows from 1000 cells at iteration 5 to 1667.16 at 15; P3 and P4 lose a tenth each time.
+  EXPECT_NEAR(std::stod(rates[0]), std::log(1667.16 / 1000) / 10, 1e-5);
+  EXPECT_NEAR(std::stod(rates[1]), std::log(0.9), 1e-6);
+  EXPECT_NEAR(std::stod(rates[2]), std::log(0.9), 1e-6);
+  const RunRecords::Event& p3 = processor->getRecords().events().at(1);
+  EXPECT_NEAR(*p3.growthRate, std::log(0.9), 1e-6);
+}
+
+// P3 is at 0 cells from iteration 49 on; the run ends at iteration 80, before P4's window.
+TEST_F(PopulationFatesTest, AWindowThatEmptiesThePopulationOrOutlastsTheRunSaysSo) {
+  runFates(61);
+  const std::vector<std::string> rates = growthRates();
+  ASSERT_EQ(rates.size(), 3u);
+  EXPECT_GT(std::stod(rates[0]), 0);
+  EXPECT_EQ(rates[1], "-inf");
+  EXPECT_EQ(rates[2], "");
+  EXPECT_EQ(processor->getRecords().growthWindows().size(), 1u);
+}
+
+// Sizes at the end of the asked iterations: 0 is the state after the declarations, 5 comes
+// before the additions of iteration 5; 1000 is never reached.
+TEST_F(PopulationFatesTest, TheSizesAtAskedIterationsAreKeptExactly) {
+  runFates(10, {30, 5, 0, 1000, 5});
+  const std::vector<RunRecords::Sizes>& kept = processor->getRecords().sizesAt();
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].iteration, 0);
+  EXPECT_EQ(kept[0].sizes, (std::vector<double>{1e6, 0, 0, 30}));
+  EXPECT_EQ(kept[1].iteration, 5);
+  EXPECT_EQ(kept[1].sizes[1], 0);
+  EXPECT_EQ(kept[2].iteration, 30);
+  EXPECT_EQ(kept[2].sizes, processor->getHistory().popSizesLog.at(30));
+  EXPECT_EQ(processor->getRecords().sizesAtIterations(), (std::vector<long>{0, 5, 30, 1000}));
+}
 
 // One scripted event per case: what the records say about it and what events.txt holds.
 TEST_F(RunRecordsTest, EveryScriptedEventIsRecordedWithItsOutcome) {
@@ -49,20 +162,20 @@ TEST_F(RunRecordsTest, EveryScriptedEventIsRecordedWithItsOutcome) {
   };
   const Case cases[] = {
       {"MUTATION = pop:1; gene_type:N; sub_num:0; from:1; to:3; count:0.25",
-       "0,mutation,script,1,N1,1,3,0.25,,yes,", true},
+       "0,mutation,script,1,N1,1,3,0.25,,yes,,", true},
       {"MUTATION = pop:1; gene_type:N; sub_num:7; from:1; to:3; count:0.25",
-       "0,mutation,script,1,N8,1,3,0.25,,no,\"No such gene: type = 0, num = 7\"", false},
+       "0,mutation,script,1,N8,1,3,0.25,,no,\"No such gene: type = 0, num = 7\",", false},
       {"MUTATION = pop:1; gene_type:N; sub_num:0; from:1; to:3; count:2",
-       "0,mutation,script,1,,,,,,no,COUNT 2 must lie between 0 and 1", false},
+       "0,mutation,script,1,,,,,,no,COUNT 2 must lie between 0 and 1,", false},
       {"HGT = acceptor:2; donor:1; gene_type:P; sub_num:1; p_size:1000",
-       "0,transfer,script,2,P1,1,,1e-06,3,yes,", true},
+       "0,transfer,script,2,P1,1,,1e-06,3,yes,,", true},
       {"GENE_LOSS = pop:1; gene_type:P; sub_num:1; count:0.5",
-       "0,gene_loss,script,1,P1,,,0.5,3,yes,", true},
-      {"ADD_PHAGE = p_size:1e6; type:2", "0,phage_addition,script,3,V3,,,,3,yes,", true},
-      {"ADD_CELLS = pop:1; size:3e9", "0,cell_addition,script,1,,,,0.75,,yes,", true},
+       "0,gene_loss,script,1,P1,,,0.5,3,yes,,", true},
+      {"ADD_PHAGE = p_size:1e6; type:2", "0,phage_addition,script,3,V3,,,,3,yes,,", true},
+      {"ADD_CELLS = pop:1; size:3e9", "0,cell_addition,script,1,,,,0.75,,yes,,", true},
       {"ADD_CELLS = pop:5; size:10",
        "0,cell_addition,script,5,,,,,,no,there is no population 5 (the community has 2 "
-       "populations)",
+       "populations),",
        false},
   };
   for (const Case& c : cases) {
@@ -91,7 +204,8 @@ TEST_F(RunRecordsTest, PopulationsKnowTheirGenesOriginAndParents) {
                  "ADD_PHAGE = p_size:1e6; type:2"}));
   const std::vector<std::string> rows = linesOf(dir.read("populations.csv"));
   ASSERT_EQ(rows.size(), 6u);
-  EXPECT_EQ(rows[0], "population,kind,genes,origin,parents,created,extinct,final_size");
+  EXPECT_EQ(rows[0],
+            "population,kind,genes,origin,parents,created,extinct,final_size,alive,revived");
   EXPECT_EQ(rows[1].rfind("1,cell,N1+P1,declared,,0,,", 0), 0u) << rows[1];
   EXPECT_EQ(rows[3].rfind("3,cell,N1+S1+P1,transfer,1+2,0", 0), 0u) << rows[3];
   EXPECT_EQ(rows[4].rfind("4,cell,N1,gene loss,1,0,,", 0), 0u) << rows[4];
@@ -143,7 +257,7 @@ TEST(RunRecordsCsv, FieldsWithSeparatorsOrQuotesAreQuoted) {
   records.addEvent(event);
   std::ostringstream out;
   records.writeEvents(out);
-  EXPECT_EQ(linesOf(out.str()).at(1), "0,mutation,script,,,,,,,no,\"say \"\"no\"\", twice\"");
+  EXPECT_EQ(linesOf(out.str()).at(1), "0,mutation,script,,,,,,,no,\"say \"\"no\"\", twice\",");
 }
 
 // A run handed a folder and a message stream leaves the working directory and std::cerr alone.

@@ -134,6 +134,21 @@ void putPopulations(std::ostream& out, const PopulationSet& set) {
   }
 }
 
+void putRecords(std::ostream& out, const RunRecords& records) {
+  records.writePopulations(out);
+  records.writeEvents(out);
+  for (const RunRecords::Sizes& kept : records.sizesAt()) {
+    out << "sizes at " << kept.iteration << ": ";
+    put(out, kept.sizes);
+  }
+  for (const RunRecords::GrowthWindow& window : records.growthWindows()) {
+    out << "window " << window.event << ' ' << window.population << ' ' << window.end << ' ';
+    put(out, std::vector<double>{window.startSize});
+  }
+  for (const long iteration : records.sizesAtIterations()) out << iteration << ' ';
+  out << "window " << records.invasionWindow() << '\n';
+}
+
 // The state of the run as its public view shows it.
 std::string stateView(const MiraProcessorTextOut& run) {
   std::ostringstream out;
@@ -149,8 +164,7 @@ std::string stateView(const MiraProcessorTextOut& run) {
   const MiraHistory& history = run.getHistory();
   if (!history.popSizesLog.empty()) put(out, history.popSizesLog.back());
   for (const std::string& event : history.events) out << event << '\n';
-  run.getRecords().writePopulations(out);
-  run.getRecords().writeEvents(out);
+  putRecords(out, run.getRecords());
   for (const std::string& problem : run.getReport().problems) out << problem << '\n';
   return out.str();
 }
@@ -200,9 +214,12 @@ class StoppedRun : public ::testing::TestWithParam<StopCase> {
     return run;
   }
 
-  // A run of the script stopped at `stop` (0: before its first iteration).
+  // A run of the script stopped at `stop` (0: before its first iteration). The cell addition's
+  // window ends at iteration 18; a continued run takes both from its checkpoint.
   std::unique_ptr<MiraProcessorTextOut> started(const fs::path& folder, long stop) {
     auto run = processor(folder, stop);
+    run->setSizesAtIterations({0, 4, 9, 16, 17, 19});
+    run->setInvasionWindow(3);
     if (stop == 0) run->setInterruptFlag(&stopAtOnce_);
     run->processFileScript("script.txt");
     return run;

@@ -66,6 +66,12 @@ int resume(const fs::path& folder, const std::string& options, std::string* err 
   return runIn(fs::current_path(), options + " --resume " + folder.string(), err);
 }
 
+// run.json's line of the sizes kept at the asked iterations.
+std::string sizesAtLine(const std::string& json) {
+  const std::size_t start = json.find("\n  \"sizes_at\": ");
+  return start == std::string::npos ? "" : json.substr(start, json.find('\n', start + 1) - start);
+}
+
 struct ResumeCase {
   const char* name;
   const char* script;  // below the source tree
@@ -103,6 +109,7 @@ TEST_P(ResumedRun, EndsWithTheFilesOfARunThatNeverStopped) {
   EXPECT_NE(readFile("stopped/run.json").find("{\"status\": \"completed\""), std::string::npos);
   std::map<std::string, std::string> full = folderBytes("full");
   std::map<std::string, std::string> resumed = folderBytes("stopped");
+  EXPECT_EQ(sizesAtLine(resumed["run.json"]), sizesAtLine(full["run.json"]));
   // log.txt says where the run stopped and went on; run.json has the times of each part.
   for (const char* apart : {"log.txt", "run.json"}) {
     full.erase(apart);
@@ -140,7 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
         ResumeCase{"DenseCommunity", "tests/data/dense_community.txt", "--no-spectra",
                    {45, 70}, ""},
         ResumeCase{"PeriodicCheckpointsToo", "examples/phage_community.txt",
-                   "--checkpoint-every 30", {130}, "--checkpoint-every 7"}),
+                   "--checkpoint-every 30", {130}, "--checkpoint-every 7"},
+        // Stopped before and inside the cell additions' window; the sizes and the window are
+        // the checkpoint's, whatever the continuation is given.
+        ResumeCase{"InvasionSizesAndWindow", "examples/guide/invasion_from_rare.txt",
+                   "--every 500 --sizes-at 0,2999,3000 --sizes-at 3011,16000 "
+                   "--invasion-window 20",
+                   {2000, 3010}, "--sizes-at 5 --invasion-window 3"}),
     [](const ::testing::TestParamInfo<ResumeCase>& info) { return info.param.name; });
 
 // What a strict run and its warnings depend on comes back with the checkpoint: the flow of 0
@@ -181,7 +194,7 @@ TEST(ResumedStrictRun, KeepsItsStrictModeAndCheckpointIntervalUnlessGivenAgain) 
   ASSERT_EQ(resume(fs::absolute("stopped"), ""), 4);
   const std::string record = readFile("stopped/run.json");
   EXPECT_NE(record.find("\"status\": \"stopped_on_warning\""), std::string::npos) << record;
-  EXPECT_NE(record.find("\"strict\": true, \"checkpoint_every\": 10}"), std::string::npos)
+  EXPECT_NE(record.find("\"strict\": true, \"checkpoint_every\": 10, "), std::string::npos)
       << record;
   for (const char* file : {"popSize.txt", "dump.substr.txt", "events.csv"}) {
     EXPECT_EQ(readFile(fs::path("stopped") / file), readFile(fs::path("full") / file)) << file;
@@ -190,7 +203,7 @@ TEST(ResumedStrictRun, KeepsItsStrictModeAndCheckpointIntervalUnlessGivenAgain) 
   ASSERT_EQ(runIn("relaxed", "--strict --stop-after 20 " + script), 5);
   ASSERT_EQ(resume(fs::absolute("relaxed"), "--checkpoint-every 7 --stop-after 25"), 5);
   EXPECT_EQ(resume(fs::absolute("relaxed"), "--strict"), 4);
-  EXPECT_NE(readFile("relaxed/run.json").find("\"strict\": true, \"checkpoint_every\": 7}"),
+  EXPECT_NE(readFile("relaxed/run.json").find("\"strict\": true, \"checkpoint_every\": 7, "),
             std::string::npos)
       << readFile("relaxed/run.json");
 }

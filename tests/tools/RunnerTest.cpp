@@ -378,7 +378,8 @@ TEST_F(Runner, RecordsACompletedRunInItsManifest) {
        {std::string("  \"program\": \"microcosm\",\n"),
         "  \"script\": {\"path\": \"" + path + "\", \"sha256\": \"" + Sha256::of(script) + "\"},\n",
         std::string("  \"options\": {\"every\": 2, \"threads\": 2, \"no_spectra\": true, "
-                    "\"stop_when_extinct\": false, \"strict\": true, \"checkpoint_every\": 0},\n"),
+                    "\"stop_when_extinct\": false, \"strict\": true, \"checkpoint_every\": 0, "
+                    "\"sizes_at\": [], \"invasion_window\": 10},\n"),
         std::string("  \"seed\": 5,\n  \"seed_from_script\": true,\n"),
         std::string("  \"outcome\": {\"status\": \"completed\", \"iteration\": 5},\n"),
         std::string("  \"iterations\": 5,\n  \"recorded\": {\"every\": 2, \"first\": 0, \"last\": 5},\n"),
@@ -388,10 +389,44 @@ TEST_F(Runner, RecordsACompletedRunInItsManifest) {
         std::string("  \"events\": {\"cell_addition\": {\"script_fired\": 0, "
                     "\"script_refused\": 0, \"random_fired\": 0, \"random_refused\": 0}, "
                     "\"gene_loss\": {\"script_fired\": 0, \"script_refused\": 0, "
-                    "\"random_fired\": 0, \"random_refused\": 0}, ")}) {
+                    "\"random_fired\": 0, \"random_refused\": 0}, "),
+        std::string("}},\n  \"sizes_at\": []\n}\n")}) {
     EXPECT_TRUE(contains(json, line)) << line << "\nnot in\n" << json;
   }
   EXPECT_FALSE(dir.exists("run.json.part"));
+}
+
+// The sizes at the asked iterations whatever --every records, exactly; the invader's growth
+// rate over the window asked for.
+TEST_F(Runner, KeepsTheSizesAtAskedIterationsAndTheGrowthOverTheInvasionWindow) {
+  const std::string script = kVessel + population(1, "LIEBIG", "0.5") +
+                             "END DECLARE\nITERATE = 2\nADD_CELLS = pop: 1; size: 1e6\n"
+                             "ITERATE = 3\n";
+  const Outcome outcome =
+      run(script, "--every 3 --sizes-at 4,0 --sizes-at 2 --sizes-at 4,99 --invasion-window 2");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string json = dir.read("run.json");
+  EXPECT_TRUE(contains(json, "\"sizes_at\": [0, 2, 4, 99], \"invasion_window\": 2}")) << json;
+  // 1e6 cells declared; the addition at 2 comes after the sizes of iteration 2.
+  const std::size_t kept = json.find("\n  \"sizes_at\": [{\"iteration\": 0, \"sizes\": [1000000]}, "
+                                     "{\"iteration\": 2, \"sizes\": [");
+  ASSERT_NE(kept, std::string::npos) << json;
+  EXPECT_TRUE(contains(json.substr(kept), "]}, {\"iteration\": 4, \"sizes\": [")) << json;
+  EXPECT_FALSE(contains(json, "\"iteration\": 99,"));
+  const std::string events = dir.read("events.csv");
+  EXPECT_TRUE(contains(events, ",growth_rate\n2,cell_addition,script,1,")) << events;
+  EXPECT_FALSE(contains(events, ",yes,,\n")) << "the window ended at iteration 4: " << events;
+}
+
+TEST_F(Runner, RefusesSizesAtAndInvasionWindowsThatAreNoCountsOfIterations) {
+  for (const char* bad : {"--sizes-at -1", "--sizes-at 3,x", "--sizes-at 99999999999999999999",
+                          "--invasion-window 0", "--invasion-window 1.5"}) {
+    const Outcome refused = run(kOnePopulation, bad);
+    EXPECT_NE(refused.status, 0) << bad;
+    const std::string option(bad, std::string(bad).find(' '));
+    EXPECT_TRUE(contains(refused.err, option + ": \"")) << refused.err;
+    EXPECT_FALSE(dir.exists("run.json")) << bad;
+  }
 }
 
 TEST_F(Runner, RecordsAFailedRunWithItsLineAndReason) {
