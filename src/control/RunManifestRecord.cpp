@@ -48,6 +48,23 @@ std::map<std::string, RunManifestRecord::Events> eventsOf(const Json& events) {
   return sums;
 }
 
+// Entries that are not {"iteration": I >= 0, "sizes": [numbers]} are left out.
+std::vector<RunManifestRecord::SizesAt> sizesAtOf(const Json& list) {
+  std::vector<RunManifestRecord::SizesAt> points;
+  if (!list.is_array()) return points;
+  for (const Json& entry : list) {
+    const std::optional<long> iteration = atLeast(member(entry, "iteration"), 0);
+    const Json& sizes = member(entry, "sizes");
+    if (!iteration || !sizes.is_array()) continue;
+    RunManifestRecord::SizesAt point{*iteration, {}};
+    for (const Json& size : sizes) {
+      if (size.is_number()) point.sizes.push_back(size.get<double>());
+    }
+    if (point.sizes.size() == sizes.size()) points.push_back(std::move(point));
+  }
+  return points;
+}
+
 }  // namespace
 
 std::optional<RunManifestRecord> RunManifestRecord::read(const std::filesystem::path& folder) {
@@ -67,6 +84,7 @@ std::optional<RunManifestRecord> RunManifestRecord::read(const std::filesystem::
   record.warnings = atLeast(member(manifest, "warnings"), 0);
   record.firstWarning = textOf(member(manifest, "first_warning"));
   record.events = eventsOf(member(manifest, "events"));
+  record.sizesAt = sizesAtOf(member(manifest, "sizes_at"));
   return record;
 }
 

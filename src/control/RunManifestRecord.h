@@ -4,11 +4,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MicrocosmExport.h"
 
 // What a run folder's run.json (RunManifest) says about the run: how it ended, how many
-// iterations it ran, which iterations its files record, its warning count and its event counts.
+// iterations it ran, which iterations its files record, its warning count, its event counts and
+// the sizes it recorded at requested iterations.
 // A JSON null, like a missing field, is an absent value, never the text "null". Runners before
 // the manifest wrote none: read() then has no value and callers fall back on the result files.
 class MICROCOSM_EXPORT RunManifestRecord {
@@ -16,6 +18,11 @@ class MICROCOSM_EXPORT RunManifestRecord {
   struct Events {
     long fired = 0;
     long refused = 0;
+  };
+  // The exact sizes of the populations at the end of one iteration the run was asked for.
+  struct SizesAt {
+    long iteration = 0;
+    std::vector<double> sizes;  // P1, P2, ...
   };
 
   static constexpr const char* kFileName = "run.json";
@@ -38,4 +45,5 @@ class MICROCOSM_EXPORT RunManifestRecord {
   std::optional<long> warnings;
   std::string firstWarning;  // empty when none or not given
   std::map<std::string, Events> events;  // by kind, script and random triggers together
+  std::vector<SizesAt> sizesAt;          // none from a runner that records no sizes_at
 };

@@ -72,6 +72,26 @@ TEST(RunManifestRecord, KeepsNullATextAndANumberApart) {
   EXPECT_EQ(record->events.at("mutation").fired, 2);
 }
 
+// Sizes read back exactly; entries that are no iteration with a list of numbers are left out,
+// and a runner that records no sizes_at leaves the list empty.
+TEST(RunManifestRecord, ReadsTheSizesAtRequestedIterations) {
+  TempWorkDir dir;
+  std::ofstream(RunManifestRecord::kFileName)
+      << R"({"outcome": {"status": "completed"}, "sizes_at": [)"
+      << R"({"iteration": 0, "sizes": [1000000.0, 0.10000000000000001]},)"
+      << R"({"iteration": 5, "sizes": []}, {"iteration": -1, "sizes": [1]},)"
+      << R"({"iteration": 7, "sizes": [1, null]}, {"sizes": [2]}]})";
+  const std::optional<RunManifestRecord> record = RunManifestRecord::read(".");
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->sizesAt.size(), 2u);
+  EXPECT_EQ(record->sizesAt[0].iteration, 0);
+  EXPECT_EQ(record->sizesAt[0].sizes, (std::vector<double>{1e6, 0.1}));
+  EXPECT_EQ(record->sizesAt[1].iteration, 5);
+  EXPECT_TRUE(record->sizesAt[1].sizes.empty());
+  std::ofstream(RunManifestRecord::kFileName) << R"({"outcome": {"status": "completed"}})";
+  EXPECT_TRUE(RunManifestRecord::read(".")->sizesAt.empty());
+}
+
 // A run.json cut short or not JSON at all is no manifest: the result files are read instead.
 TEST(RunManifestRecord, AnUnreadableManifestIsNone) {
   TempWorkDir dir;
