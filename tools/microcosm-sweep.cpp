@@ -31,23 +31,30 @@ const char* const kFooter = R"(Examples:
       --replicates 3 -j 4 -o flows
   microcosm-sweep grow.txt --vary STEPS=1000 --vary STEPS=5000 -o steps   (grow.txt: ITERATE = {STEPS})
   mpirun -np 8 microcosm-sweep chemostat.txt --vary P2.SIZE=1e5 --vary P2.SIZE=1e6 --seeds 7,8 -o sizes
+  microcosm-sweep invasion.txt --case P1.SIZE=0,P2.SIZE=1e6 --case P1.SIZE=1e6,P2.SIZE=0 \
+      --vary FLOW=0.1 --vary FLOW=0.2 --sizes-at 3000,3010 -o swapped   (4 variants)
 A KEY is a declaration key (FLOW, COMSUB, VOLUME, BETA_MEAN_NS, ...; one spelling per key), P<n>.KEY
 a key of the block of population or phage n (P2.SIZE, P1.INCREASER, ...), or the NAME of a
-placeholder {NAME} written anywhere in the script. Every variant's script is checked with the
-runner's --check before anything runs; a warning refuses the sweep unless --allow-warnings.
+placeholder {NAME} written anywhere in the script. Each --case sets its keys together: the cases
+are crossed with the --vary axes, and vary slowest; every case sets the same keys. Every
+variant's script is checked with the runner's --check before anything runs; a warning refuses
+the sweep unless --allow-warnings.
 Each run is DIR/<variant>-<seed>/ (the variant's script.txt, the runner's result files,
 stdout.txt, stderr.txt); DIR/summary.csv has one row per ended run (status ok, warnings, failed
-or interrupted, with outcome columns), DIR/populations.csv one row per population of every
+or interrupted, with outcome columns: extinct_P<k>, alive_P<k>, invasion_rate_P<k>, P<k>@<I> per
+--sizes-at iteration, community, ...), DIR/populations.csv one row per population of every
 completed run, DIR/sweep.json describes the sweep. The same command into the same DIR resumes:
 ended runs are not run again, except those ended by a signal or a lost exit status, which run
 again (from their checkpoint when they have one); a DIR holding runs of another script or other
---vary values is refused (--force runs them again from the beginning). Plug-ins in plugin/ below
-the working directory reach every run.
+--vary or --case values is refused (--force runs them again from the beginning), so is one
+whose runs had other runner options (--force resumes it anyway). Plug-ins in plugin/ below the
+working directory reach every run.
 Exit status: 0 all runs completed, 1 a run failed, 2 bad options, scripts or DIR, 130 interrupted.)";
 
 struct Options {
   std::string script;
   std::vector<std::string> vary;
+  std::vector<std::string> cases;
   unsigned replicates = 0;
   std::string seeds;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -58,6 +65,8 @@ struct Options {
   bool force = false;
   long every = 0;
   long checkpointEvery = 0;
+  std::vector<std::string> sizesAt;
+  long invasionWindow = 0;
   bool noSpectra = false;
   bool stopWhenExtinct = false;
   bool strict = false;
@@ -66,10 +75,43 @@ struct Options {
   std::vector<std::string> commandLine;
 };
 
+// The iterations of every --sizes-at option, in order, each once.
+std::vector<long> parseSizesAt(const Options& options) {
+  std::vector<long> iterations;
+  for (const std::string& option : options.sizesAt) {
+    std::vector<std::string> tokens;
+    boost::split(tokens, option, boost::is_any_of(","));
+    for (const std::string& token : tokens) {
+      const std::string text = boost::trim_copy(token);
+      if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+          text.size() > 18) {
+        throw std::invalid_argument("--sizes-at: \"" + text +
+                                    "\" is not an iteration (a whole number from 0)");
+      }
+      iterations.push_back(std::stol(text));
+    }
+  }
+  std::sort(iterations.begin(), iterations.end());
+  iterations.erase(std::unique(iterations.begin(), iterations.end()), iterations.end());
+  return iterations;
+}
+
+std::string joined(const std::vector<long>& numbers) {
+  std::string text;
+  for (const long number : numbers) text += (text.empty() ? "" : ",") + std::to_string(number);
+  return text;
+}
+
 // The options handed to every run, as given.
 std::vector<std::string> runnerOptions(const Options& options) {
   std::vector<std::string> passed;
   if (options.every > 0) passed.insert(passed.end(), {"--every", std::to_string(options.every)});
+  if (!options.sizesAt.empty()) {
+    passed.insert(passed.end(), {"--sizes-at", joined(parseSizesAt(options))});
+  }
+  if (options.invasionWindow > 0) {
+    passed.insert(passed.end(), {"--invasion-window", std::to_string(options.invasionWindow)});
+  }
   if (options.noSpectra) passed.push_back("--no-spectra");
   if (options.stopWhenExtinct) passed.push_back("--stop-when-extinct");
   if (options.strict) passed.push_back("--strict");
@@ -127,6 +169,7 @@ std::optional<unsigned> threadsFor(const std::string& runner, const std::string&
 Sweep makeSweep(const Options& options, bool threadsAsked, const std::string& ranBy) {
   SweepGrid grid;
   for (const std::string& vary : options.vary) grid.add(vary);
+  for (const std::string& linked : options.cases) grid.addCase(linked);
   SweepPlan plan(VariantScript::fromFile(options.script), std::move(grid), parseSeeds(options));
   SweepSettings settings;
   settings.directory = std::filesystem::absolute(options.directory);
@@ -147,6 +190,7 @@ Sweep makeSweep(const Options& options, bool threadsAsked, const std::string& ra
   settings.runnerChecks = offers(help, "--check");
   settings.restartOtherRuns = options.force;
   settings.outcomes.every = options.every > 0 ? options.every : 1;
+  settings.outcomes.sizesAt = parseSizesAt(options);
   settings.outcomes.window = options.steadyWindow;
   settings.outcomes.tolerance = options.steadyTolerance;
   settings.ranBy = ranBy;
@@ -213,6 +257,12 @@ SweepManifest manifestOf(const Sweep& sweep, const Options& options,
   const SweepGrid& grid = sweep.plan().grid();
   for (std::size_t axis = 0; axis < grid.keys().size(); ++axis) {
     manifest.axes.push_back({grid.keys()[axis], grid.values(axis)});
+  }
+  for (std::size_t key = 0; key < grid.caseKeys().size(); ++key) {
+    SweepManifest::Axis linked{grid.caseKeys()[key], {}};
+    for (const std::vector<std::string>& values : grid.cases())
+      linked.values.push_back(values[key]);
+    manifest.cases.push_back(std::move(linked));
   }
   for (std::size_t run = 0; run < sweep.plan().size(); ++run) {
     const PlannedRun& planned = sweep.plan().run(run);
@@ -343,6 +393,10 @@ CLI::Option* addOptions(CLI::App& app, Options& options) {
   app.add_option("--vary", options.vary,
                  "KEY=VALUE: one value of one key or placeholder; repeat a key for more values")
       ->allow_extra_args(false);
+  app.add_option("--case", options.cases,
+                 "KEY=VALUE[,KEY=VALUE...]: one case, keys set together; the cases are crossed "
+                 "with the --vary axes, every case sets the same keys")
+      ->allow_extra_args(false);
   auto* replicates = app.add_option("--replicates", options.replicates,
                                     "Run each variant with seeds 1 to R (RANDOM_SEED)")
                          ->check(CLI::Range(1u, 1000000u));
@@ -360,6 +414,14 @@ CLI::Option* addOptions(CLI::App& app, Options& options) {
                "Resume a sweep of another program version or other runner options; runs of "
                "another script or other --vary values start again from the beginning");
   app.add_option("--every", options.every, "Handed to every run: record every N-th iteration")
+      ->check(CLI::Range(1L, 1000000000L));
+  app.add_option("--sizes-at", options.sizesAt,
+                 "I[,I...]: handed to every run: record the exact population sizes at the end "
+                 "of these iterations (columns P<k>@<I>); repeatable")
+      ->allow_extra_args(false);
+  app.add_option("--invasion-window", options.invasionWindow,
+                 "Handed to every run: iterations over which the growth of added cells is "
+                 "measured (invasion_rate_P<k>; the runner's default 10)")
       ->check(CLI::Range(1L, 1000000000L));
   app.add_flag("--no-spectra", options.noSpectra, "Handed to every run: no spectra files");
   app.add_flag("--stop-when-extinct", options.stopWhenExtinct,

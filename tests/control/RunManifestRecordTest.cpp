@@ -1,5 +1,6 @@
 // The C++ reading of run.json (the sweep's, the runner's), on a file of every state a run folder can be in
 // (tests/data/run_json: the files and expected.csv, what every reader must take from each).
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -92,6 +93,28 @@ TEST(RunManifestRecord, KeepsNullATextAndANumberApart) {
   EXPECT_FALSE(record->warnings);
   EXPECT_EQ(record->firstWarning, "null");
   EXPECT_EQ(record->events.at("mutation").fired, 2);
+}
+
+// Entries without an iteration of at least 0 are left out; a size that is no number reads as
+// NaN, so that the sizes keep their populations' places; a runner that records no sizes_at leaves
+// none.
+TEST(RunManifestRecord, LeavesOutMalformedSizesAtEntries) {
+  TempWorkDir dir;
+  std::ofstream(RunManifestRecord::kFileName)
+      << R"({"outcome": {"status": "completed"}, "sizes_at": [)"
+      << R"({"iteration": 0, "sizes": [1000000.0, 0.10000000000000001]},)"
+      << R"({"iteration": 5, "sizes": []}, {"iteration": -1, "sizes": [1]},)"
+      << R"({"iteration": 7, "sizes": [1, null]}, {"sizes": [2]}]})";
+  const std::optional<RunManifestRecord> record = RunManifestRecord::read(".");
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->sizesAt.size(), 3u);
+  EXPECT_EQ(record->sizesAt.at(0), (std::vector<double>{1e6, 0.1}));
+  EXPECT_TRUE(record->sizesAt.at(5).empty());
+  ASSERT_EQ(record->sizesAt.at(7).size(), 2u);
+  EXPECT_EQ(record->sizesAt.at(7)[0], 1);
+  EXPECT_TRUE(std::isnan(record->sizesAt.at(7)[1]));
+  std::ofstream(RunManifestRecord::kFileName) << R"({"outcome": {"status": "completed"}})";
+  EXPECT_TRUE(RunManifestRecord::read(".")->sizesAt.empty());
 }
 
 // A run.json cut short or not JSON at all is no manifest: the result files are read instead.

@@ -153,6 +153,25 @@ TEST(PopulationsTable, PutsEachRunsRowsBehindItsVariantAndSeedAlignedByColumnNam
             "2,script,1,,\"N1,odd\",,,,,7\r\n");
 }
 
+TEST(PopulationsTable, CarriesAliveAndRevivedAndLeavesThemEmptyForAnOlderRunner) {
+  PopulationsTable table;
+  std::istringstream older("population,kind,genes,origin,parents,created,extinct,final_size\n"
+                           "1,cell,N1,declared,,0,,7\n");
+  std::istringstream newer(
+      "population,kind,genes,origin,parents,created,extinct,final_size,alive,revived\n"
+      "1,cell,N1,declared,,0,,7,true,\n2,cell,N1+I1,declared,,0,4660,0,false,3000\n");
+  table.add("1", "1", older);
+  table.add("2", "1", newer);
+  std::ostringstream out;
+  table.write(out);
+  EXPECT_EQ(out.str(),
+            "variant,seed,population,kind,genes,origin,parents,created,extinct,final_size,alive,"
+            "revived\r\n"
+            "1,1,1,cell,N1,declared,,0,,7,,\r\n"
+            "2,1,1,cell,N1,declared,,0,,7,true,\r\n"
+            "2,1,2,cell,N1+I1,declared,,0,4660,0,false,3000\r\n");
+}
+
 TEST(SweepManifest, ReadsBackWhatItWroteAndNamesWhatForbidsAResume) {
   TempWorkDir dir;
   SweepManifest manifest;
@@ -269,6 +288,74 @@ INSTANTIATE_TEST_SUITE_P(
                               "Warning! Script line 3: odd"},
                       RowCase{"NoManifest", "", W_EXITCODE(1, 0), "failed", "failed", "",
                               "Warning! Script line 3: odd"}));
+
+// Recorded every 10 iterations; P2 fell below the minimal size (10) at iteration 13.
+void writeRunEvery10() {
+  write("run.json", R"({"outcome": {"status": "completed"}, "iterations": 30,
+                        "recorded": {"every": 10, "last": 30}, "warnings": 0})");
+  write("popSize.txt", "100\t50\t\n100\t20\t\n100\t5\t\n100\t0\t\n");
+  write("dump.substr.txt", "NS\t1\tSS\t\n");
+}
+
+RunMarker completedMarker() {
+  RunMarker marker;
+  marker.outcome = RunReport::statusText(RunReport::Outcome::kCompleted);
+  return marker;
+}
+
+TEST(RunFolder, ExtinctionsAreTheIterationsTheRunRecordedNotTheGridPoints) {
+  TempWorkDir dir;
+  writeRunEvery10();
+  write("populations.csv",
+        "population,kind,genes,origin,parents,created,extinct,final_size\n"
+        "1,cell,N1,declared,,0,,100\n2,cell,N1+I1,declared,,0,13,0\n");
+  const SummaryRow row = RunFolder(".").row(completedMarker(), OutcomeRules{}, 10);
+  EXPECT_EQ(row.extinct, (std::vector<std::string>{"", "13"}));
+  // An older runner's records: nothing said of alive populations nor of additions.
+  EXPECT_EQ(row.alive, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(row.invasionRate, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(row.community, "");
+}
+
+// The invasion example: P1 resident, P2 and P3 added at 3000, P3 lost again; cells added to P4
+// at 3100 create it; the run ended before the window of the addition at 3195 was over.
+TEST(RunFolder, AliveInvasionRatesSizesAtAndCommunityComeFromTheRunsRecords) {
+  TempWorkDir dir;
+  writeRunEvery10();
+  write("run.json", R"({"outcome": {"status": "completed"}, "iterations": 30,
+                        "recorded": {"every": 10, "last": 30}, "warnings": 0,
+                        "sizes_at": [{"iteration": 0, "sizes": [1000000.0, 0, 0.10000000000000001]},
+                                     {"iteration": 20, "sizes": [2.5e-300, 5, 0.30000000000000004]}]})");
+  write("populations.csv",
+        "population,kind,genes,origin,parents,created,extinct,final_size,alive,revived\n"
+        "1,cell,N1,declared,,0,14450,0,false,\n2,cell,N1+I1,declared,,0,,5e+06,true,3000\n"
+        "3,cell,\"N1,I1\",declared,,0,4660,0,false,3000\n4,cell,N1,addition,,3100,,20,true,\n");
+  write("events.csv",
+        "iteration,kind,trigger,population,gene,from,to,share,new_population,applied,reason,"
+        "growth_rate\n"
+        "3000,cell_addition,script,2,,,,,,yes,,0.25\n"
+        "3000,cell_addition,script,3,,,,,,yes,,-inf\n"
+        "3050,mutation,random,2,N1,1,2,0.5,5,yes,,\n"
+        "3100,cell_addition,script,2,,,,,4,yes,,1.5e-05\n"
+        "3150,cell_addition,script,2,,,,,,no,\"Can't add, full\",\n"
+        "3195,cell_addition,script,3,,,,,,yes,,\n");
+  OutcomeRules rules;
+  rules.sizesAt = {0, 20, 25};
+  const SummaryRow row = RunFolder(".").row(completedMarker(), rules, 10);
+  EXPECT_EQ(row.extinct, (std::vector<std::string>{"14450", "", "4660", ""}));
+  EXPECT_EQ(row.alive, (std::vector<std::string>{"false", "true", "false", "true"}));
+  EXPECT_EQ(row.invasionRate, (std::vector<std::string>{"", "0.25", "", "1.5e-05"}));
+  EXPECT_EQ(row.community, "N1 + N1+I1");
+  EXPECT_EQ(row.sizesAt, (std::vector<std::vector<std::string>>{
+                             {"1000000", "0", "0.1"}, {"2.5e-300", "5", "0.30000000000000004"}, {}}));
+}
+
+TEST(RunFolder, WithoutPopulationsCsvExtinctionsAreReadOffTheRecordedGrid) {
+  TempWorkDir dir;
+  writeRunEvery10();
+  const SummaryRow row = RunFolder(".").row(completedMarker(), OutcomeRules{}, 10);
+  EXPECT_EQ(row.extinct, (std::vector<std::string>{"", "20"}));
+}
 
 TEST(RunFolder, DeletesOnlyFoldersItMade) {
   TempWorkDir dir;

@@ -225,7 +225,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BadOption{"--seeds 1,x", "--seeds: \"x\" is not a seed"},
                       BadOption{"--vary RANDOM_SEED=4 --replicates 2", "cannot be combined"},
                       BadOption{"--runner /nonexistent", "no runner at /nonexistent"},
-                      BadOption{"--seeds 1 --replicates 2", "excludes"}));
+                      BadOption{"--seeds 1 --replicates 2", "excludes"},
+                      BadOption{"--case P1.SIZE=1,p1.size=2", "p1.size is given twice"},
+                      BadOption{"--vary FLOW=0.1 --case FLOW=0.2", "FLOW is a --vary key too"},
+                      BadOption{"--case FLOW=0.1 --case COMSUB=5",
+                                "--case COMSUB=5: every case must set the same keys, FLOW"},
+                      BadOption{"--case ,", "--case ,: expected KEY=VALUE[,KEY=VALUE...]"},
+                      BadOption{"--case P1.SIZ=1", "--case P1.SIZ"},
+                      BadOption{"--sizes-at 5,x", "--sizes-at: \"x\" is not an iteration"},
+                      BadOption{"--sizes-at 5,,6", "--sizes-at: \"\" is not an iteration"},
+                      BadOption{"--sizes-at 99999999999999999999",
+                                "--sizes-at: \"99999999999999999999\" is not an iteration"},
+                      BadOption{"--invasion-window 0", "--invasion-window"}));
 
 // The MPI build started without mpirun, even with Open MPI settings in its environment, never
 // initialises MPI: it runs as the plain build does and ends.

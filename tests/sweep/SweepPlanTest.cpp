@@ -51,6 +51,27 @@ TEST(SweepPlan, RefusesUnknownKeysAndAVariedSeedWithSeeds) {
   EXPECT_THROW(SweepPlan(VariantScript(kScript), seeds, {1}), std::invalid_argument);
 }
 
+TEST(SweepPlan, CasesSetDeclarationAndBlockKeysAndFillPlaceholders) {
+  const VariantScript script({"DECLARE", "FLOW = 0.1", "POPULATION = 1", "SIZE = 1", "END POP",
+                              "POPULATION = 2", "END POP", "END DECLARE", "ITERATE = {STEPS}"});
+  SweepGrid grid;
+  grid.add("FLOW=0.2");
+  grid.add("FLOW=0.3");
+  grid.addCase("P1.SIZE=0,P2.SIZE=1e6,STEPS=5");
+  grid.addCase("P1.SIZE=1e6,P2.SIZE=0,STEPS=7");
+  const SweepPlan plan(script, grid, {});
+  ASSERT_EQ(plan.size(), 4u);
+  EXPECT_EQ(plan.script(2), (Lines{"DECLARE", "FLOW = 0.2", "POPULATION = 1", "SIZE = 1e6",
+                                   "END POP", "POPULATION = 2", "SIZE = 0", "END POP",
+                                   "END DECLARE", "ITERATE = 7"}));
+  EXPECT_EQ(plan.values(2), (std::vector<std::string>{"0.2"}));
+  EXPECT_EQ(plan.caseOf(2), 2u);
+  EXPECT_EQ(plan.caseValues(2), (std::vector<std::string>{"1e6", "0", "7"}));
+  SweepGrid seeded;
+  seeded.addCase("RANDOM_SEED=4,FLOW=1");
+  EXPECT_THROW(SweepPlan(VariantScript(kScript), seeded, {1}), std::invalid_argument);
+}
+
 struct RefusedGrid {
   const char* name;
   std::vector<const char*> vary;
@@ -65,7 +86,13 @@ TEST_P(RefusedPlan, IsNamedBeforeAnythingRuns) {
   const VariantScript script({"DECLARE", "COMSUB = 5", "POPULATION = 1", "SIZE = 1",
                               "END POP", "END DECLARE", "ITERATE = {STEPS}"});
   SweepGrid grid;
-  for (const char* vary : GetParam().vary) grid.add(vary);
+  for (const std::string vary : GetParam().vary) {
+    if (vary.rfind("case:", 0) == 0) {
+      grid.addCase(vary.substr(5));
+    } else {
+      grid.add(vary);
+    }
+  }
   try {
     SweepPlan(script, grid, {});
     FAIL() << "accepted";
@@ -87,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedGrid{"UnfilledPlaceholder",
                     {"COMSUB=5"},
                     "placeholder {STEPS} is filled by no --vary STEPS=VALUE"},
-        RefusedGrid{"UnknownName", {"STEPS=1", "STEP=2"}, "(did you mean STEPS?)"}),
+        RefusedGrid{"UnknownName", {"STEPS=1", "STEP=2"}, "(did you mean STEPS?)"},
+        RefusedGrid{"AliasInACase",
+                    {"STEPS=1", "COMSUB=5", "case:INFLOW_NS=20"},
+                    "--vary COMSUB and --case INFLOW_NS name the same key"},
+        RefusedGrid{"UnknownCaseKey", {"case:STEPS=1,P2.SIZE=3"}, "P2.SIZE"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SweepProgress, EstimatesTheTimeLeftFromTheRunsOfThisSession) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include <boost/algorithm/string/replace.hpp>
 #include <gtest/gtest.h>
 
 #include "SweepFiles.h"
@@ -133,10 +134,59 @@ TEST_F(SweepRecords, PlaceholdersFillTheScriptAndOutcomesFollowEachRun) {
   const Table populations = table("populations.csv");
   ASSERT_EQ(populations.size(), 5u);
   EXPECT_EQ(populations[0], (Row{"variant", "seed", "population", "kind", "genes", "origin",
-                                 "parents", "created", "extinct", "final_size"}));
+                                 "parents", "created", "extinct", "final_size", "alive",
+                                 "revived"}));
   EXPECT_EQ(populations[4][0], "4");
   EXPECT_EQ(populations[4][1], "4");
   EXPECT_EQ(populations[4][4], "N1+P1");
+}
+
+// Recorded every 10 iterations, the population washes out between two recorded points: the
+// summary holds the iteration the run itself names.
+TEST_F(SweepRecords, ExtinctionsAreExactWhateverTheRecordingInterval) {
+  EXPECT_EQ(sweep("--vary STEPS=40 --vary NOTE=x --vary FLOW=0.5 --every 10 -o out", "sweep", "",
+                  RUNNER),
+            0)
+      << text("sweep.err");
+  // The run's own populations.csv ends its lines with LF alone.
+  std::string csv = read(work_ / "out" / "1-script" / "populations.csv");
+  boost::replace_all(csv, "\n", "\r\n");
+  const Table run = parseCsv(csv);
+  const std::string extinct = run.at(1).at(column(run.at(0), "extinct"));
+  ASSERT_NE(extinct, "");
+  EXPECT_NE(std::stol(extinct) % 10, 0) << "the test needs an extinction between grid points";
+  EXPECT_EQ(cell(table("summary.csv"), 1, "extinct_P1"), extinct);
+}
+
+TEST_F(SweepRecords, CasesAreCrossedWithTheVariedKeysAndNamedInTheSummary) {
+  const std::string grid = "--vary STEPS=3 --vary NOTE=x --vary FLOW=0.1 --vary FLOW=0.2 "
+                           "--case COMSUB=1,P1.SIZE=1000 --case P1.SIZE=500,COMSUB=2 -o out";
+  EXPECT_EQ(sweep(grid), 0) << text("sweep.err");
+  const Table summary = table("summary.csv");
+  ASSERT_EQ(summary.size(), 5u);
+  EXPECT_EQ(Row(summary[0].begin(), summary[0].begin() + 8),
+            (Row{"variant", "seed", "STEPS", "NOTE", "FLOW", "case", "COMSUB", "P1.SIZE"}));
+  EXPECT_EQ(Row(summary[4].begin(), summary[4].begin() + 8),
+            (Row{"4", "3", "3", "x", "0.2", "2", "2", "500"}));
+  EXPECT_EQ(cell(summary, 2, "case"), "1");
+  const std::string script = read(work_ / "out" / "3-script" / "script.txt");
+  EXPECT_NE(script.find("FLOW = 0.1\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("COMSUB = 2\n"), std::string::npos);
+  EXPECT_NE(script.find("SIZE = 500\n"), std::string::npos);
+  EXPECT_NE(read(work_ / "out" / "sweep.json")
+                .find(R"("cases": [
+    {"key": "COMSUB", "values": ["1", "2"]},
+    {"key": "P1.SIZE", "values": ["1000", "500"]}
+  ])"),
+            std::string::npos)
+      << read(work_ / "out" / "sweep.json");
+
+  std::string changed = grid;
+  changed.replace(changed.find("P1.SIZE=500"), 11, "P1.SIZE=600");
+  EXPECT_EQ(sweep(changed, "changed"), 2);
+  EXPECT_NE(text("changed.err").find("3-script holds a complete run of another script or plan"),
+            std::string::npos)
+      << text("changed.err");
 }
 
 TEST_F(SweepRecords, ARunWithoutPopulationsIsOk) {
@@ -172,6 +222,30 @@ TEST_F(SweepRecords, RunnerOptionsReachEveryRun) {
       << manifest;
   EXPECT_NE(manifest.find(R"({"key": "STEPS", "values": ["9"]})"), std::string::npos);
   EXPECT_NE(manifest.find(R"("ranks": 1)"), std::string::npos);
+}
+
+TEST_F(SweepRecords, SizesAtAndTheInvasionWindowReachEveryRunAndFillTheSummary) {
+  const std::string grid = "--vary STEPS=6 --vary NOTE=x --sizes-at 4 --sizes-at 2,4,0,7 "
+                           "--invasion-window 3 -o out";
+  EXPECT_EQ(sweep(grid), 0) << text("sweep.err");
+  EXPECT_EQ(read(work_ / "out" / "1-script" / "own_options.txt"),
+            "--sizes-at 0,2,4,7 --invasion-window 3\n");
+  const Table summary = table("summary.csv");
+  ASSERT_EQ(summary.size(), 2u);
+  EXPECT_EQ(cell(summary, 1, "P1@0"), "1000");
+  EXPECT_NE(cell(summary, 1, "P1@4"), "");
+  EXPECT_EQ(cell(summary, 1, "P1@7"), "");  // the run ended at 6
+  EXPECT_EQ(cell(summary, 1, "alive_P1"), "true");
+  EXPECT_EQ(cell(summary, 1, "invasion_rate_P1"), "");
+  EXPECT_EQ(cell(summary, 1, "community"), "N1+P1");
+  EXPECT_NE(read(work_ / "out" / "sweep.json")
+                .find(R"("--sizes-at", "0,2,4,7", "--invasion-window", "3"])"),
+            std::string::npos);
+  EXPECT_EQ(sweep("--vary STEPS=6 --vary NOTE=x --sizes-at 4 -o out", "other"), 2);
+  EXPECT_NE(text("other.err").find("--force resumes it anyway"), std::string::npos)
+      << text("other.err");
+  const Table populations = table("populations.csv");
+  EXPECT_EQ(populations.at(1).at(column(populations.at(0), "alive")), "true");
 }
 
 TEST_F(SweepRecords, ResumeRetriesWhatASignalEndedAndKeepsWhatTheScriptFailed) {

@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -13,8 +15,8 @@
 #include "control/RunReport.h"
 #include "control/Sha256.h"
 #include "sweep/ChildProcess.h"
+#include "sweep/PopulationRecords.h"
 #include "sweep/RunPool.h"
-#include "sweep/RunResult.h"
 
 namespace {
 
@@ -45,6 +47,16 @@ std::vector<std::string> readLines(const std::filesystem::path& file) {
 std::string formatted(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// The shortest text that reads back as exactly `value`.
+std::string exactText(double value) {
+  char text[32];
+  for (int digits = 15; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
   return text;
 }
 
@@ -181,9 +193,7 @@ void RunFolder::addOutcomes(SummaryRow& row, const OutcomeRules& rules,
   row.sizes = result.sizes;
   row.nonspecific = result.nonspecific;
   row.specific = result.specific;
-  for (const long iteration : result.series.extinctions(minimalSize)) {
-    row.extinct.push_back(iteration < 0 ? "" : std::to_string(iteration));
-  }
+  addPopulations(row, result, rules, minimalSize);
   const long window = rules.window >= 0 ? rules.window : std::max(1L, result.iterations / 10);
   const PopulationSeries::Steadiness steady =
       result.series.steadiness(minimalSize, window, rules.tolerance);
@@ -194,6 +204,31 @@ void RunFolder::addOutcomes(SummaryRow& row, const OutcomeRules& rules,
   if (!result.record) return;
   for (const auto& [kind, counts] : result.record->events) {
     row.events[kind] = {counts.fired, counts.refused};
+  }
+}
+
+void RunFolder::addPopulations(SummaryRow& row, const RunResult& result, const OutcomeRules& rules,
+                               double minimalSize) const {
+  const PopulationRecords populations = PopulationRecords::read(path_);
+  if (populations.listed()) {
+    row.extinct = populations.extinct();
+  } else {
+    // A runner without populations.csv: the first recorded iteration below the minimal size.
+    for (const long iteration : result.series.extinctions(minimalSize)) {
+      row.extinct.push_back(iteration < 0 ? "" : std::to_string(iteration));
+    }
+  }
+  row.alive = populations.alive();
+  row.invasionRate = populations.invasionRates();
+  row.community = populations.community();
+  for (const long iteration : rules.sizesAt) {
+    row.sizesAt.emplace_back();
+    if (!result.record) continue;
+    const auto kept = result.record->sizesAt.find(iteration);
+    if (kept == result.record->sizesAt.end()) continue;
+    for (const double size : kept->second) {
+      row.sizesAt.back().push_back(std::isnan(size) ? "" : exactText(size));
+    }
   }
 }
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "sweep/RunMarker.h"
 #include "control/RunManifestRecord.h"
+#include "sweep/RunMarker.h"
+#include "sweep/RunResult.h"
 #include "sweep/SummaryTable.h"
 
 // What a run folder is prepared for: the run's script and its variant's values ("KEY=VALUE",
@@ -21,6 +22,7 @@ struct OutcomeRules {
   long every = 1;          // the recording interval asked of the runner (when it wrote no manifest)
   long window = -1;        // the final window in iterations; -1: a tenth of the run, at least 1
   double tolerance = 1e-3; // the largest relative change of a settled population
+  std::vector<long> sizesAt;  // the iterations whose sizes the runs record (--sizes-at)
 };
 
 // The folder of one run of a sweep: the sweep's mark that it made the folder, the variant's
@@ -62,6 +64,8 @@ class RunFolder {
  private:
   std::string lastErrorLine() const;
   void addOutcomes(SummaryRow& row, const OutcomeRules& rules, double minimalSize) const;
+  void addPopulations(SummaryRow& row, const RunResult& result, const OutcomeRules& rules,
+                      double minimalSize) const;
   struct Warnings {
     std::optional<long> count;
     std::string first;

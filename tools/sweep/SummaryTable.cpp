@@ -29,7 +29,9 @@ void appendNames(std::vector<std::string>& fields, const std::string& prefix, st
 
 }  // namespace
 
-SummaryTable::SummaryTable(std::vector<std::string> keys) : keys_(std::move(keys)) {}
+SummaryTable::SummaryTable(std::vector<std::string> keys, std::vector<std::string> caseKeys,
+                           std::vector<long> sizesAt)
+    : keys_(std::move(keys)), caseKeys_(std::move(caseKeys)), sizesAt_(std::move(sizesAt)) {}
 
 void SummaryTable::add(SummaryRow row) { rows_.push_back(std::move(row)); }
 
@@ -66,14 +68,29 @@ std::vector<std::string> SummaryTable::eventKinds() const {
   return kinds;
 }
 
+std::size_t SummaryTable::populationCount() const {
+  std::size_t count = 0;
+  for (const auto list :
+       {&SummaryRow::sizes, &SummaryRow::extinct, &SummaryRow::alive, &SummaryRow::invasionRate}) {
+    count = std::max(count, widest(rows_, list));
+  }
+  for (const SummaryRow& row : rows_) {
+    for (const std::vector<std::string>& sizes : row.sizesAt) count = std::max(count, sizes.size());
+  }
+  return count;
+}
+
 void SummaryTable::write(std::ostream& out) const {
-  const std::size_t populations =
-      std::max(widest(rows_, &SummaryRow::sizes), widest(rows_, &SummaryRow::extinct));
+  const std::size_t populations = populationCount();
   const std::size_t nonspecific = widest(rows_, &SummaryRow::nonspecific);
   const std::size_t specific = widest(rows_, &SummaryRow::specific);
   const std::vector<std::string> kinds = eventKinds();
   std::vector<std::string> header = {"variant", "seed"};
   header.insert(header.end(), keys_.begin(), keys_.end());
+  if (!caseKeys_.empty()) {
+    header.push_back("case");
+    header.insert(header.end(), caseKeys_.begin(), caseKeys_.end());
+  }
   header.insert(header.end(), {"status", "iterations", "warnings", "first_warning"});
   appendNames(header, "final_P", populations);
   appendNames(header, "final_NS", nonspecific);
@@ -81,11 +98,22 @@ void SummaryTable::write(std::ostream& out) const {
   appendNames(header, "extinct_P", populations);
   header.insert(header.end(), {"settled", "settle_iteration", "last_change"});
   for (const std::string& kind : kinds) header.insert(header.end(), {kind + "_fired", kind + "_refused"});
-  header.insert(header.end(), {"seconds", "error"});
+  appendNames(header, "alive_P", populations);
+  appendNames(header, "invasion_rate_P", populations);
+  for (const long iteration : sizesAt_) {
+    for (std::size_t k = 1; k <= populations; ++k) {
+      header.push_back("P" + std::to_string(k) + "@" + std::to_string(iteration));
+    }
+  }
+  header.insert(header.end(), {"community", "seconds", "error"});
   writeRecord(out, header);
   for (const SummaryRow& row : rows_) {
     std::vector<std::string> fields = {row.variant, row.seed};
     appendPadded(fields, row.values, keys_.size());
+    if (!caseKeys_.empty()) {
+      fields.push_back(row.caseNumber);
+      appendPadded(fields, row.caseValues, caseKeys_.size());
+    }
     fields.insert(fields.end(), {row.status, row.iterations, row.warnings, row.firstWarning});
     appendPadded(fields, row.sizes, populations);
     appendPadded(fields, row.nonspecific, nonspecific);
@@ -98,9 +126,16 @@ void SummaryTable::write(std::ostream& out) const {
       fields.push_back(known ? std::to_string(counts->second.fired) : "");
       fields.push_back(known ? std::to_string(counts->second.refused) : "");
     }
+    appendPadded(fields, row.alive, populations);
+    appendPadded(fields, row.invasionRate, populations);
+    for (std::size_t point = 0; point < sizesAt_.size(); ++point) {
+      appendPadded(fields,
+                   point < row.sizesAt.size() ? row.sizesAt[point] : std::vector<std::string>{},
+                   populations);
+    }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", row.seconds);
-    fields.insert(fields.end(), {seconds, row.error});
+    fields.insert(fields.end(), {row.community, seconds, row.error});
     writeRecord(out, fields);
   }
 }

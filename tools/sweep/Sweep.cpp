@@ -39,6 +39,11 @@ RunIdentity Sweep::identity(std::size_t run) const {
   for (std::size_t axis = 0; axis < values.size(); ++axis) {
     identity.values.push_back(SweepGrid::normalKey(plan_.keys()[axis]) + "=" + values[axis]);
   }
+  const std::vector<std::string>& caseKeys = plan_.grid().caseKeys();
+  const std::vector<std::string> caseValues = plan_.caseValues(run);
+  for (std::size_t k = 0; k < caseKeys.size(); ++k) {
+    identity.values.push_back(SweepGrid::normalKey(caseKeys[k]) + "=" + caseValues[k]);
+  }
   return identity;
 }
 
@@ -134,7 +139,7 @@ double Sweep::minimalSize(std::size_t run) const {
 }
 
 SummaryTable Sweep::summary() const {
-  SummaryTable table(plan_.keys());
+  SummaryTable table(plan_.keys(), plan_.grid().caseKeys(), settings_.outcomes.sizesAt);
   for (std::size_t run = 0; run < plan_.size(); ++run) {
     const RunFolder runFolder = folder(run);
     const std::optional<RunMarker> marker = runFolder.marker();
@@ -143,6 +148,8 @@ SummaryTable Sweep::summary() const {
     row.variant = std::to_string(plan_.run(run).variant);
     row.seed = plan_.run(run).seed;
     row.values = plan_.values(run);
+    if (plan_.caseOf(run) > 0) row.caseNumber = std::to_string(plan_.caseOf(run));
+    row.caseValues = plan_.caseValues(run);
     table.add(std::move(row));
   }
   return table;

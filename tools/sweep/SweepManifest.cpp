@@ -46,6 +46,25 @@ std::vector<std::string> texts(const ptree& tree, const std::string& path) {
   return values;
 }
 
+std::vector<SweepManifest::Axis> axesOf(const ptree& tree, const std::string& path) {
+  std::vector<SweepManifest::Axis> axes;
+  if (const auto items = tree.get_child_optional(path)) {
+    for (const auto& axis : *items) {
+      axes.push_back({axis.second.get("key", ""), texts(axis.second, "values")});
+    }
+  }
+  return axes;
+}
+
+void writeAxes(std::ostream& json, const std::vector<SweepManifest::Axis>& axes) {
+  json << "[";
+  for (std::size_t i = 0; i < axes.size(); ++i) {
+    json << (i == 0 ? "\n" : ",\n") << "    {\"key\": " << quoted(axes[i].key)
+         << ", \"values\": " << list(axes[i].values) << "}";
+  }
+  json << (axes.empty() ? "" : "\n  ") << "]";
+}
+
 }  // namespace
 
 std::string SweepManifest::timeNow() {
@@ -74,11 +93,8 @@ std::optional<SweepManifest> SweepManifest::read(const std::filesystem::path& di
   manifest.runner = tree.get("runner", "");
   manifest.runnerOptions = texts(tree, "runner_options");
   manifest.seeds = texts(tree, "seeds");
-  if (const auto axes = std::as_const(tree).get_child_optional("axes")) {
-    for (const auto& axis : *axes) {
-      manifest.axes.push_back({axis.second.get("key", ""), texts(axis.second, "values")});
-    }
-  }
+  manifest.axes = axesOf(tree, "axes");
+  manifest.cases = axesOf(tree, "cases");
   if (const auto sessions = std::as_const(tree).get_child_optional("sessions")) {
     for (const auto& session : *sessions) {
       manifest.sessions.push_back({session.second.get("started", ""),
@@ -93,13 +109,13 @@ void SweepManifest::write(const std::filesystem::path& directory) const {
   json << "{\n  \"format\": 1,\n  \"program\": \"microcosm-sweep\",\n  \"version\": "
        << quoted(version) << ",\n  \"command_line\": " << list(commandLine)
        << ",\n  \"script\": " << quoted(script) << ",\n  \"runner\": " << quoted(runner)
-       << ",\n  \"runner_options\": " << list(runnerOptions) << ",\n  \"axes\": [";
-  for (std::size_t i = 0; i < axes.size(); ++i) {
-    json << (i == 0 ? "\n" : ",\n") << "    {\"key\": " << quoted(axes[i].key)
-         << ", \"values\": " << list(axes[i].values) << "}";
+       << ",\n  \"runner_options\": " << list(runnerOptions) << ",\n  \"axes\": ";
+  writeAxes(json, axes);
+  if (!cases.empty()) {
+    json << ",\n  \"cases\": ";
+    writeAxes(json, cases);
   }
-  json << (axes.empty() ? "" : "\n  ") << "],\n  \"seeds\": " << list(seeds, false)
-       << ",\n  \"sessions\": [";
+  json << ",\n  \"seeds\": " << list(seeds, false) << ",\n  \"sessions\": [";
   for (std::size_t i = 0; i < sessions.size(); ++i) {
     json << (i == 0 ? "\n" : ",\n") << "    {\"started\": " << quoted(sessions[i].started)
          << ", \"ranks\": " << sessions[i].ranks << ", \"hosts\": " << list(sessions[i].hosts)

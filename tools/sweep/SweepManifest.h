@@ -6,7 +6,8 @@
 #include <vector>
 
 // The sweep's record of itself (DIR/sweep.json): the program and its version, the command line,
-// the script, the runner and the options handed to it, the axes, the seeds, and for every session
+// the script, the runner and the options handed to it, the axes, the cases (when given: one
+// entry per case key, its values in case order), the seeds, and for every session
 // that ran in DIR when it started and the ranks and hosts it used. A sweep resumed in DIR must
 // be the same program version with the same runner options, or results of two kinds would mix.
 class SweepManifest {
@@ -40,6 +41,7 @@ class SweepManifest {
   std::string runner;
   std::vector<std::string> runnerOptions;
   std::vector<Axis> axes;
+  std::vector<Axis> cases;
   std::vector<std::string> seeds;
   std::vector<Session> sessions;
 };

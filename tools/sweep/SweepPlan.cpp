@@ -6,24 +6,28 @@
 
 SweepPlan::SweepPlan(VariantScript script, SweepGrid grid, std::vector<unsigned> seeds)
     : script_(std::move(script)), grid_(std::move(grid)) {
-  std::map<std::string, std::string> named;  // canonical name -> the spelling given
-  for (const std::string& key : grid_.keys()) {
-    script_.check(key);
-    const auto [earlier, first] = named.emplace(script_.canonical(key), key);
+  std::map<std::string, std::string> named;  // canonical name -> the option and spelling given
+  std::vector<std::string> options;
+  for (const std::string& key : grid_.keys()) options.push_back("--vary " + key);
+  for (const std::string& key : grid_.caseKeys()) options.push_back("--case " + key);
+  for (const std::string& option : options) {
+    const std::string key = option.substr(option.find(' ') + 1);
+    script_.check(key, option.substr(0, option.find(' ')));
+    const auto [earlier, first] = named.emplace(script_.canonical(key), option);
     if (!first) {
-      throw std::invalid_argument("--vary " + earlier->second + " and --vary " + key +
-                                  " name the same key (" + earlier->first +
-                                  "): give its values under one name");
+      throw std::invalid_argument(earlier->second + " and " + option + " name the same key (" +
+                                  earlier->first + "): give its values under one name");
     }
     if (!seeds.empty() && SweepGrid::normalKey(key) == "RANDOM_SEED") {
-      throw std::invalid_argument(
-          "--vary RANDOM_SEED cannot be combined with --seeds or --replicates");
+      throw std::invalid_argument(option.substr(0, option.find(' ')) +
+                                  " RANDOM_SEED cannot be combined with --seeds or --replicates");
     }
   }
   for (const std::string& placeholder : script_.placeholders()) {
     if (named.count("{" + placeholder + "}") == 0) {
       throw std::invalid_argument("the script's placeholder {" + placeholder +
-                                  "} is filled by no --vary " + placeholder + "=VALUE");
+                                  "} is filled by no --vary " + placeholder + "=VALUE or --case " +
+                                  placeholder + "=VALUE");
     }
   }
   std::sort(seeds.begin(), seeds.end());
@@ -46,10 +50,19 @@ std::string SweepPlan::ownSeed(std::size_t variant) const {
 
 std::vector<std::string> SweepPlan::values(std::size_t index) const {
   std::vector<std::string> values;
-  for (const Assignment& assignment : grid_.variant(run(index).variant - 1)) {
-    values.push_back(assignment.value);
+  const std::vector<Assignment> assignments = grid_.variant(run(index).variant - 1);
+  for (std::size_t axis = 0; axis < grid_.keys().size(); ++axis) {
+    values.push_back(assignments[axis].value);
   }
   return values;
+}
+
+std::size_t SweepPlan::caseOf(std::size_t index) const {
+  return grid_.caseOf(run(index).variant - 1);
+}
+
+std::vector<std::string> SweepPlan::caseValues(std::size_t index) const {
+  return grid_.caseValues(run(index).variant - 1);
 }
 
 std::vector<std::string> SweepPlan::script(std::size_t index) const {

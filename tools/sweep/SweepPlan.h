@@ -19,9 +19,9 @@ struct PlannedRun {
 // the script's own seed when no seeds are given.
 class SweepPlan {
  public:
-  // Throws std::invalid_argument when a varied key does not fit the script, when two axes name
-  // one key under two spellings, when a placeholder of the script is filled by no axis, or when
-  // seeds are given and RANDOM_SEED is varied too.
+  // Throws std::invalid_argument when a varied or case key does not fit the script, when two
+  // axes (or an axis and the cases) name one key under two spellings, when a placeholder of the
+  // script is filled by no axis or case, or when seeds are given and RANDOM_SEED is varied too.
   SweepPlan(VariantScript script, SweepGrid grid, std::vector<unsigned> seeds);
 
   std::size_t size() const { return runs_.size(); }
@@ -31,6 +31,9 @@ class SweepPlan {
   const VariantScript& baseScript() const { return script_; }
   // The varied values of the run, one per key.
   std::vector<std::string> values(std::size_t index) const;
+  // The run's case, from 1 (0 without cases), and the values it gives the grid's case keys.
+  std::size_t caseOf(std::size_t index) const;
+  std::vector<std::string> caseValues(std::size_t index) const;
   // The run's script: the variant with the run's RANDOM_SEED.
   std::vector<std::string> script(std::size_t index) const;
 

@@ -154,7 +154,7 @@ bool VariantScript::splitBlockKey(const std::string& key, int& number, std::stri
   return true;
 }
 
-void VariantScript::check(const std::string& given) const {
+void VariantScript::check(const std::string& given, const std::string& option) const {
   if (isPlaceholder(given)) return;
   const std::string key = SweepGrid::normalKey(given);
   int number = 0;
@@ -162,16 +162,16 @@ void VariantScript::check(const std::string& given) const {
   if (splitBlockKey(key, number, blockKey)) {
     const Block* found = block(number);
     if (found == nullptr) {
-      throw std::invalid_argument("--vary " + given +
+      throw std::invalid_argument(option + " " + given +
                                   ": the script declares no population or phage " +
                                   std::to_string(number));
     }
     if (boost::starts_with(blockKey, "GENE_")) {
-      throw std::invalid_argument("--vary " + given + ": gene lines cannot be varied");
+      throw std::invalid_argument(option + " " + given + ": gene lines cannot be varied");
     }
     const std::vector<std::string> keys = MiraProcessor::blockKeys(found->phage);
     if (!contains(keys, blockKey)) {
-      throw std::invalid_argument("--vary " + given + ": " + blockKey + " is not a key of a " +
+      throw std::invalid_argument(option + " " + given + ": " + blockKey + " is not a key of a " +
                                   (found->phage ? "phage" : "population") + " block" +
                                   didYouMean(blockKey, keys));
     }
@@ -180,9 +180,10 @@ void VariantScript::check(const std::string& given) const {
   if (spellingsOf(key).empty()) {
     std::vector<std::string> known = allParameterKeys();
     known.insert(known.end(), placeholders_.begin(), placeholders_.end());
-    throw std::invalid_argument("--vary " + given +
+    throw std::invalid_argument(option + " " + given +
                                 ": neither a declaration key of the script language nor a "
-                                "placeholder {" + boost::trim_copy(given) + "} of the script" +
+                                "placeholder {" +
+                                boost::trim_copy(given) + "} of the script" +
                                 didYouMean(boost::trim_copy(given), known) +
                                 " (a key of population or phage n is written P<n>.KEY)");
   }

@@ -19,9 +19,9 @@ class VariantScript {
   // Reads a script file as the runner does (line ends and carriage returns removed).
   static VariantScript fromFile(const std::string& path);
 
-  // Throws std::invalid_argument, naming the key (and the nearest known one), unless `key` can
-  // be set in this script.
-  void check(const std::string& key) const;
+  // Throws std::invalid_argument, naming the option, the key (and the nearest known one),
+  // unless `key` can be set in this script.
+  void check(const std::string& key, const std::string& option = "--vary") const;
   // The one name of the key whatever its spelling: "{NAME}" for a placeholder, "P<n>.KEY" for a
   // block key, the parameter's first spelling in byte order for an alias. `key` passed check().
   std::string canonical(const std::string& key) const;
