@@ -69,6 +69,26 @@ def test_populations_and_events_tables_have_their_columns_and_types(tmp_path):
     assert run.seed == 4 and run.manifest["format"] == 1
 
 
+def test_newer_runners_columns_are_read_typed_and_older_tables_go_without_them(tmp_path):
+    populations = POPULATIONS_CSV.replace("final_size\n", "final_size,alive,revived\n")
+    populations = populations.replace("5.5e+11\n", "5.5e+11,true,\n").replace(
+        ",20,0\n", ",20,0,false,12\n").replace("1e+06\n", "1e+06,true,\n")
+    events = EVENTS_CSV.replace("reason\n", "reason,growth_rate\n").replace(
+        "3,yes,\n", "3,yes,,-inf\n").replace("changed\"\n", "changed\",\n")
+    folder, _ = _recorded_run(tmp_path / "new", extra={"populations.csv": populations,
+                                                       "events.csv": events})
+    run = microcosm.load(folder)
+    assert run.populations["alive"].tolist() == [True, False, True]
+    assert run.populations["revived"].tolist() == [pd.NA, 12, pd.NA]
+    assert [str(run.populations[c].dtype) for c in ("alive", "created", "revived")] == \
+        ["boolean", "Int64", "Int64"]
+    assert run.events["growth_rate"].iloc[0] == float("-inf")
+    assert np.isnan(run.events["growth_rate"].iloc[1])
+    old, _ = _recorded_run(tmp_path / "old")
+    assert "alive" not in microcosm.load(old).populations.columns
+    assert "growth_rate" not in microcosm.load(old).events.columns
+
+
 def test_rows_carry_the_true_iterations_of_run_json(tmp_path):
     folder, iterations = _recorded_run(tmp_path, every=10, last=25)
     run = microcosm.load(folder)
