@@ -341,6 +341,28 @@ def read_manifest(path):
     return manifest
 
 
+def manifest_sizes_at(manifest):
+    """run.json's "sizes_at" ({"iteration": I, "sizes": [...]} per requested iteration the run
+    reached) as {I: sizes}; {} for a run.json without it (an older runner's) or no run.json."""
+    entries = manifest.get("sizes_at", []) if manifest else []
+    if not isinstance(entries, list):
+        raise ValueError("run.json: \"sizes_at\" is not a list")
+    found = {}
+    for entry in entries:
+        sizes = entry.get("sizes") if isinstance(entry, dict) else None
+        if not (isinstance(entry, dict) and _is_count(entry.get("iteration")) and
+                isinstance(sizes, list) and all(_is_size(size) for size in sizes)):
+            raise ValueError("run.json: an entry of \"sizes_at\" is not {\"iteration\": I, "
+                             "\"sizes\": [numbers]}")
+        found[entry["iteration"]] = [np.nan if size is None else float(size) for size in sizes]
+    return found
+
+
+def _is_size(value):
+    """A number, or null (JSON's NaN)."""
+    return value is None or (isinstance(value, (int, float)) and not isinstance(value, bool))
+
+
 def has_ended(manifest):
     """Whether the run of `manifest` (run.json, or None for a folder without one) has ended. One
     that has not still goes on, or was killed or ended by a second Ctrl-C: its run.json says
