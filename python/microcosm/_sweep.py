@@ -97,6 +97,20 @@ class Sweep:
         merged = frame.merge(keys, on=["variant", "seed"], how="left")
         return merged[["variant", "seed", *self.keys] + columns]
 
+    def communities(self, where=None):
+        """How many completed runs (status ok or warnings) end in each community, per value of
+        the varied keys: one row per (keys..., community) with its count ``runs``. A community
+        is summary.csv's ``community``: the distinct gene sets of the populations alive at the
+        end ("N1 + N1+I1"); <NA> where none is alive. `where` ({key: value}) selects as in
+        select()."""
+        rows = self.select(where)
+        if "community" not in rows.columns:
+            raise ValueError("summary.csv has no column 'community': the sweep was made by a "
+                             "microcosm-sweep that did not record communities")
+        done = rows[rows["status"].isin(["ok", "warnings"])]
+        counts = done.groupby([*self.keys, "community"], dropna=False, sort=True).size()
+        return counts.rename("runs").reset_index()
+
     def trajectories(self, where=None):
         """The population sizes over time of every selected run as one long table: ``variant``,
         ``seed``, the varied keys, ``iteration`` (true iterations), ``population`` (P1, ...),

@@ -234,3 +234,22 @@ def test_the_sweeps_populations_read_alive_and_revived(tmp_path):
     assert [str(populations[c].dtype) for c in ("created", "extinct", "revived")] == \
         ["Int64"] * 3
     assert populations["revived"].tolist() == [pd.NA, 3000]
+
+
+def test_communities_count_the_completed_runs_of_each_community_per_varied_value(tmp_path):
+    header = "variant,seed,FLOW,status,iterations,community\n"
+    rows = ["1,1,0.1,ok,10,N1", "1,2,0.1,warnings,10,N1 + N1+I1", "1,3,0.1,ok,10,N1",
+            "1,4,0.1,failed,3,", "2,1,0.2,ok,10,", "2,2,0.2,ok,10,N1", "2,3,0.2,ok,10,"]
+    (tmp_path / "summary.csv").write_text(header + "".join(r + "\n" for r in rows))
+    sweep = microcosm.load_sweep(tmp_path)
+    table = sweep.communities()
+    assert list(table.columns) == ["FLOW", "community", "runs"]
+    assert table.to_dict("split")["data"] == [[0.1, "N1", 2], [0.1, "N1 + N1+I1", 1],
+                                              [0.2, "N1", 1], [0.2, pd.NA, 2]]
+    assert sweep.communities(where={"FLOW": 0.2})["runs"].sum() == 3
+
+
+def test_communities_of_a_summary_without_them_are_refused(tmp_path):
+    sweep = _summary(tmp_path, ["1,1,0.1,5,1,ok,10,3,0.1,"])
+    with pytest.raises(ValueError, match="no column 'community'"):
+        sweep.communities()
