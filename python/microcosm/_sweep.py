@@ -135,16 +135,22 @@ class Sweep:
         frame = pd.concat(tables, ignore_index=True)[columns]
         return frame.dropna(subset=["size"]).reset_index(drop=True)
 
-    def plot_trajectories(self, where=None, by="genes", path=None, size_scale="log"):
+    def plot_trajectories(self, where=None, by="genes", path=None, size_scale="log", hue=None):
         """One panel per variant (condition), every seed's populations as thin lines coloured by
-        `by` (a column of trajectories(): genes by default). Saved when given a path."""
+        `by` (a column of trajectories(): genes by default); panel titles name the keys that
+        vary among the selected runs. hue: a varied key whose values are overlaid in one panel,
+        a colour (and legend entry) per value, in place of `by`; the other varying keys still
+        split the panels. Saved when given a path."""
         from ._plot import plot_trajectories
 
+        if hue is not None and hue not in self.keys:
+            raise ValueError(f"cannot overlay by {hue!r}: it is not a varied key of this sweep; "
+                             f"they are {', '.join(self.keys) or 'none'}")
         table = self.trajectories(where)
         if by not in table.columns:
             raise ValueError(f"cannot colour by {by!r}: the trajectories have "
                              f"{', '.join(table.columns)}")
-        return plot_trajectories(table, self.keys, by, path, size_scale)
+        return plot_trajectories(table, self.keys, by, path, size_scale, hue)
 
     def heatmap(self, x, y, value="final_P1", *, where=None, agg=None, log=False, path=None):
         """A matplotlib Figure of `value` over the values of the varied keys `x` and `y`, from

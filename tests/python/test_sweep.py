@@ -73,11 +73,36 @@ def test_populations_and_trajectories_span_every_run(sweep_folder, tmp_path):
     assert len(trajectories) == 4 * 201
     figure = sweep.plot_trajectories(where={"COMSUB": 10}, path=tmp_path / "lines.png")
     panels = [a for a in figure.axes if a.get_visible()]
-    assert [a.get_title(loc="left") for a in panels] == ["variant 2: FLOW=0.1, COMSUB=10",
-                                                         "variant 4: FLOW=0.2, COMSUB=10"]
+    # COMSUB is 10 in every panel: the titles name FLOW alone.
+    assert [a.get_title(loc="left") for a in panels] == ["variant 2: FLOW=0.1",
+                                                         "variant 4: FLOW=0.2"]
     assert all(len(a.get_lines()) == 2 for a in panels)  # a line per seed
     assert [t.get_text() for t in panels[-1].get_legend().get_texts()] == ["N1"]
 
+
+
+@pytest.mark.parametrize("where, titles", [
+    (None, ["COMSUB=5", "COMSUB=10"]),
+    ({"COMSUB": 10}, ["all runs"]),
+])
+def test_a_hue_overlays_the_runs_of_each_value_in_one_panel(sweep_folder, where, titles):
+    figure = microcosm.load_sweep(sweep_folder).plot_trajectories(where=where, hue="FLOW")
+    panels = [a for a in figure.axes if a.get_visible()]
+    assert [a.get_title(loc="left") for a in panels] == titles
+    legend = panels[-1].get_legend()
+    assert legend.get_title().get_text() == "FLOW"
+    assert [t.get_text() for t in legend.get_texts()] == ["0.1", "0.2"]
+    legend_colours = [h.get_color() for h in legend.legendHandles]
+    for axes in panels:
+        lines = axes.get_lines()
+        assert len(lines) == 4  # two flows, two seeds, one population
+        assert sorted(map(str, {line.get_color() for line in lines})) == \
+            sorted(map(str, legend_colours))
+
+
+def test_a_hue_must_be_a_varied_key(sweep_folder):
+    with pytest.raises(ValueError, match="cannot overlay by 'VOLUME'.*FLOW, COMSUB"):
+        microcosm.load_sweep(sweep_folder).plot_trajectories(hue="VOLUME")
 
 def _summary(folder, rows):
     header = "variant,seed,FLOW,COMSUB,SIZE,status,iterations,final_P1,seconds,error\r\n"
