@@ -14,14 +14,16 @@ MAX_TIME_POINTS = 1000
 
 
 def lineage(populations):
-    """{population: its parent} for the populations drawn (cells and infected cells): the first
-    of its parents (the population it came from; for a transfer the recipient) when that one is
-    drawn, else None (a root: declared, or of a parent not drawn). Phages are not cells."""
+    """{population: its parent} for the populations drawn (cells and infected cells): the
+    population whose cells it came from (the first of its parents; of a transfer, "donor+
+    acceptor", the acceptor) when that one is drawn, else None (a root: declared, or of a parent
+    not drawn). Phages are not cells."""
     drawn = _drawn(populations)
     parents = {}
     for row in populations[populations["population"].isin(drawn)].itertuples():
-        first = str(row.parents).split("+")[0]
-        parent = int(first) if first.isdigit() else None
+        listed = str(row.parents).split("+")
+        source = listed[-1] if row.origin == "transfer" else listed[0]
+        parent = int(source) if source.isdigit() else None
         parents[int(row.population)] = parent if parent in drawn and parent != row.population \
             else None
     return parents
@@ -145,7 +147,9 @@ def _has_band(genes, populations, bands):
 
 def _draw_band(axes, k, band, row, colours):
     infected = str(row["kind"]) == "infected"
+    # Drawn where it holds cells: a band of no width would leave its edge as a line.
     axes.fill_between(band.index, band["lower"], band["upper"], label=f"P{k}", gid=f"P{k}",
+                      where=(band["upper"] - band["lower"]).to_numpy() > 0, interpolate=True,
                       facecolor=colours[str(row["genes"])], edgecolor="white", linewidth=0.3,
                       hatch="///" if infected else None)
 

@@ -142,9 +142,9 @@ class Run:
 
     def plot_muller(self, path=None):
         """A Muller plot: each population's share of all cells over time, stacked, a child drawn
-        inside its parent's band (from populations' origin and parents; the first parent, for a
-        transfer the recipient) from the iteration it appeared, coloured by gene set (the same
-        set, the same colour). Infected cells are cells: hatched, inside the population they
+        inside its parent's band (from populations' origin and parents: the first parent; for a
+        transfer the acceptor, its last) from the iteration it appeared, coloured by gene set
+        (the same set, the same colour). Infected cells are cells: hatched, inside the population they
         came from. Phages are not cells and are not drawn. A marker at the top for each applied
         event (a colour per kind). Long runs are drawn at about 1000 time points. Returns the
         figure; saved to `path` (.png, .svg, .pdf) when one is given."""

@@ -56,7 +56,7 @@ def test_children_lie_inside_their_parents_band_from_their_creation(run):
     for child, parent in lineage(run.populations).items():
         band = bands[child].dropna()
         before = band.index < created[child]
-        assert (band["upper"] - band["lower"])[before].abs().max(initial=0) < 1e-12
+        assert ((band["upper"] - band["lower"])[before].abs() < 1e-12).all()
         if parent is not None:
             outer = bands[parent].loc[band.index]
             assert (band["lower"] >= outer["lower"] - 1e-12).all()
@@ -78,8 +78,14 @@ def test_equal_gene_sets_have_equal_colours_and_events_are_marked(run):
 
 def test_the_lineages_of_the_examples_are_nested():
     stochastic = microcosm.run(EXAMPLES / EXAMPLE_RUNS["stochastic"])
-    children = {k for k, parent in lineage(stochastic.populations).items() if parent}
-    assert children and set(stochastic.populations["origin"]) > {"declared"}
+    parents = lineage(stochastic.populations)
+    origins = stochastic.populations.set_index("population")
+    assert {"gene loss", "transfer"} <= set(origins["origin"])
+    for child, parent in parents.items():
+        listed = origins.loc[child, "parents"].split("+")
+        # Cells that took genes in a transfer (donor+acceptor) are the acceptor's.
+        expected = listed[-1] if origins.loc[child, "origin"] == "transfer" else listed[0]
+        assert parent == (int(expected) if expected else None)
     phage = microcosm.run(EXAMPLES / EXAMPLE_RUNS["phage"])
     infected = phage.populations[phage.populations["kind"] == "infected"]["population"]
     assert all(lineage(phage.populations)[k] is not None for k in infected)
