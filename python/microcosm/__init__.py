@@ -10,6 +10,12 @@ checkpoint; ``load`` reads the result files of any earlier run;
 ``load_sweep`` reads the summary of a microcosm-sweep folder and its runs on demand.
 """
 
+try:
+    from . import _core  # noqa: F401
+except ImportError as error:
+    raise ImportError(f"microcosm's compiled module _core cannot be loaded ({error}); in a "
+                      "source checkout, build the package with scripts/build.sh") from error
+
 from ._load import load
 from ._result import Run
 from ._run import (CheckpointError, MicrocosmWarning, RunError, RunInProgressError,

@@ -7,6 +7,7 @@ import matplotlib
 import matplotlib.lines
 import matplotlib.colors as mcolors
 import numpy as np
+import pandas as pd
 from matplotlib import colormaps
 from matplotlib.cm import ScalarMappable
 from matplotlib.figure import Figure
@@ -250,31 +251,31 @@ def _cell_text(value):
     return f"{value:.3g}"
 
 
-def plot_trajectories(table, keys, by, path=None, size_scale="log"):
-    """One panel per variant: every run's populations as thin lines, coloured by `by`."""
+def plot_trajectories(table, keys, by, path=None, size_scale="log", hue=None):
+    """Every run's populations as thin lines, coloured by `by`: one panel per variant, titled by
+    the keys that vary among the runs drawn. With `hue` (a varied key), the runs of its values
+    share a panel and are coloured by them; the other varying keys split the panels."""
     _check_path(path)
-    variants = list(dict.fromkeys(table["variant"]))
-    groups = sorted(set(table[by].astype(str)))
-    palette = _colours(len(groups))
-    colour_of = dict(zip(groups, palette))
-    columns = min(max(len(variants), 1), 3)
-    rows = max(math.ceil(len(variants) / columns), 1)
+    varying = [key for key in keys if table[key].nunique(dropna=False) > 1]
+    panels = _trajectory_panels(table, varying, hue)
+    colour_key = hue or by
+    groups = sorted(pd.unique(table[colour_key]))
+    colour_of = dict(zip(groups, _colours(len(groups))))
+    columns = min(max(len(panels), 1), 3)
+    rows = max(math.ceil(len(panels) / columns), 1)
     with matplotlib.rc_context({"font.size": _FONT_SIZE}):
         figure = Figure(figsize=(4.2 * columns + 2.2, 3.0 * rows), layout="constrained")
         grid = figure.subplots(rows, columns, sharex=True, sharey=True, squeeze=False)
-        for axes, variant in zip(grid.flat, variants):
-            part = table[table["variant"] == variant]
-            for (seed, population), line in part.groupby(["seed", "population"], sort=False):
-                group = str(line[by].iloc[0])
-                axes.plot(line["iteration"], line["size"], color=colour_of[group],
-                          linewidth=0.7, alpha=0.75)
-            condition = ", ".join(f"{k}={part[k].iloc[0]}" for k in keys)
-            axes.set_title(f"variant {variant}" + (f": {condition}" if condition else ""),
-                           loc="left", fontsize="medium")
+        for axes, (title, part) in zip(grid.flat, panels):
+            for _, line in part.groupby(["variant", "seed", "population"], sort=False,
+                                        dropna=False):
+                axes.plot(line["iteration"], line["size"],
+                          color=colour_of[line[colour_key].iloc[0]], linewidth=0.7, alpha=0.75)
+            axes.set_title(title, loc="left", fontsize="medium")
             axes.grid(True, alpha=0.3)
         # The panels share their scale.
         _set_scale(grid[0, 0], size_scale, table["size"].to_numpy(dtype=float), _ONE_CELL)
-        for axes in grid.flat[len(variants):]:
+        for axes in grid.flat[len(panels):]:
             axes.set_visible(False)
         for axes in grid[-1]:
             axes.set_xlabel(_ITERATIONS)
@@ -282,11 +283,27 @@ def plot_trajectories(table, keys, by, path=None, size_scale="log"):
             axes.set_ylabel("population size (cells)")
         handles = [matplotlib.lines.Line2D([], [], color=colour_of[g], linewidth=1.5)
                    for g in groups]
-        grid[0, -1].legend(handles, [g or "(unknown)" for g in groups], title=by,
-                           loc="upper left", bbox_to_anchor=(1.02, 1.0), frameon=False,
-                           fontsize="small")
-        figure.suptitle("Population sizes of every seed", x=0.01, ha="left",
-                        fontsize="medium")
+        grid[0, -1].legend(handles, [str(g) if str(g) else "(unknown)" for g in groups],
+                           title=colour_key, loc="upper left", bbox_to_anchor=(1.02, 1.0),
+                           frameon=False, fontsize="small")
+        figure.suptitle("Population sizes of every seed" + (f" by {hue}" if hue else ""),
+                        x=0.01, ha="left", fontsize="medium")
         if path is not None:
             figure.savefig(path, dpi=120)
     return figure
+
+
+def _trajectory_panels(table, varying, hue):
+    """(title, rows) per panel: per variant, or with `hue` per value of the other varying
+    keys."""
+    def condition(part, names):
+        return ", ".join(f"{key}={part[key].iloc[0]}" for key in names)
+
+    if hue is None:
+        return [(f"variant {variant}" + (f": {condition(part, varying)}" if varying else ""),
+                 part) for variant, part in table.groupby("variant", sort=False)]
+    split = [key for key in varying if key != hue]
+    if not split:
+        return [("all runs", table)] if len(table) else []
+    return [(condition(part, split), part)
+            for _, part in table.groupby(split, sort=True, dropna=False)]

@@ -3,6 +3,10 @@
 import shutil
 import weakref
 
+import numpy as np
+
+from ._tables import labelled_frame, manifest_sizes_at
+
 
 class Run:
     """The record of one run. Tables are read when first used and kept.
@@ -13,12 +17,17 @@ class Run:
     ns, ss: the vessel's nonspecific (NS1, ...) and specific (SS1, ...) concentrations (mmol/L)
         per time point, on the same index.
     populations: one row per population: ``population`` (1 for P1), ``kind`` (cell, infected,
-        phage), ``genes`` (N1+P1), ``origin``, ``parents``, ``created``, ``extinct`` (first
-        iteration below the minimal size, <NA> if never) and ``final_size``. ``codes`` is the
-        same table.
+        phage), ``genes`` (N1+P1), ``origin``, ``parents``, ``created``, ``extinct`` (where the
+        runner writes ``alive``: the first iteration of the spell below the minimal size that
+        lasts to the end, <NA> when alive; an older runner's: the first iteration below it)
+        and ``final_size``; from runners that write them, ``alive`` (boolean: final size at or
+        above the minimal size) and ``revived`` (the last iteration it came back to the
+        minimal size, <NA> if never). Integers are nullable Int64. ``codes`` is the same table.
     events: one row per genetic event: ``iteration``, ``kind``, ``trigger`` (script, random),
         ``population``, ``gene``, ``from``, ``to``, ``share``, ``new_population``, ``applied``
-        (bool) and ``reason`` (why it was refused).
+        (bool) and ``reason`` (why it was refused); from runners that write it,
+        ``growth_rate`` (of an applied cell addition: ln(N(t+W)/N(t))/W over the invasion
+        window W, NaN otherwise).
     event_texts: the lines of events.txt: ``iteration`` and ``text``.
     spectra: one row per allele: ``iteration``, ``population`` (P1, ...), ``gene`` (N1, S2,
         P1, I1, V1: kind and number from 1), ``allele`` (its value), ``frequency`` (its share).
@@ -93,6 +102,36 @@ class Run:
     def __exit__(self, *exception):
         self.close()
 
+    def sizes_at(self, iterations):
+        """The population sizes at the end of each of `iterations` (an iteration or a list of
+        them; 0 is the state after the declarations) as a DataFrame indexed by ``iteration``,
+        columns P1, P2, ... (NaN for a population that did not exist then). Exact sizes from
+        run.json's "sizes_at" (the runner's --sizes-at) where it holds the iteration, else the
+        recorded sizes (6 significant digits from popSize.txt; every iteration for run()). An
+        iteration that neither holds raises ValueError."""
+        wanted = _iterations_of(iterations)
+        exact = manifest_sizes_at(self.manifest)
+        recorded = self.sizes
+        width = max([recorded.shape[1]] + [len(sizes) for sizes in exact.values()])
+        values = np.full((len(wanted), width), np.nan)
+        for row, iteration in enumerate(wanted):
+            if iteration in exact:
+                found = exact[iteration]
+            elif iteration in recorded.index:
+                found = recorded.loc[iteration].to_numpy()
+            else:
+                raise ValueError(self._unrecorded(iteration))
+            values[row, :len(found)] = found
+        return labelled_frame(values, "P", wanted)
+
+    def _unrecorded(self, iteration):
+        last = int(self.sizes.index[-1]) if len(self.sizes) else 0
+        if iteration > last:
+            return f"iteration {iteration} is past the run's last recorded iteration {last}"
+        return (f"the run recorded no sizes at iteration {iteration} (neither in its sizes "
+                f"table nor in run.json's sizes_at): run it with the runner's --sizes-at "
+                f"{iteration} to keep them")
+
     def plot(self, path=None, **options):
         """Draws sizes, concentrations and allele spectra; saves to `path` (.png, .svg, .pdf).
         Options: size_scale ("log" or "linear", default log), concentration_scale ("linear" or
@@ -101,9 +140,34 @@ class Run:
 
         return plot_run(self, path, **options)
 
+    def plot_muller(self, path=None):
+        """A Muller plot: each population's share of all cells over time, stacked, a child drawn
+        inside its parent's band (from populations' origin and parents: the first parent; for a
+        transfer the acceptor, its last) from the iteration it appeared, coloured by gene set
+        (the same set, the same colour). Infected cells are cells: hatched, inside the population they
+        came from. Phages are not cells and are not drawn. A marker at the top for each applied
+        event (a colour per kind). Long runs are drawn at about 1000 time points. Returns the
+        figure; saved to `path` (.png, .svg, .pdf) when one is given."""
+        from ._muller import plot_muller
+
+        return plot_muller(self, path)
+
     def __repr__(self):
         populations = self.sizes.shape[1]
         last = int(self.sizes.index[-1]) if len(self.sizes) else 0
         return (f"<microcosm.Run: {last} iterations, {populations} populations, "
                 f"{len(self.events)} events, seed {self.seed}, in {self.workdir}>")
 
+
+
+def _iterations_of(iterations):
+    """One iteration or a list of them, as a list of non-negative ints."""
+    if isinstance(iterations, (str, bytes)):
+        raise TypeError("iterations must be an iteration number or a list of them")
+    listed = list(iterations) if hasattr(iterations, "__iter__") else [iterations]
+    for value in listed:
+        if isinstance(value, bool) or not isinstance(value, (int, np.integer)):
+            raise TypeError(f"iterations must be integers, not {type(value).__name__}")
+        if value < 0:
+            raise ValueError(f"iterations must be 0 or more, not {value}")
+    return [int(value) for value in listed]

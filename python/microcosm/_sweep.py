@@ -1,26 +1,32 @@
 """microcosm.load_sweep: the summary of a microcosm-sweep folder and its runs."""
 
+import re
 from pathlib import Path
 
-import numpy as np
 import pandas as pd
 
 from ._load import load
-from ._tables import POPULATION_COLUMNS, bad_line, csv_text_frame, populations_frame
+from ._tables import (POPULATION_COLUMNS, POPULATION_END_COLUMNS, bad_line, boolean_column,
+                      csv_text_frame, float_column, integer_column, populations_frame,
+                      text_column)
 
 _AGGREGATIONS = ("mean", "median", "min", "max")
-_FIXED_COLUMNS = ("variant", "seed", "status", "iterations", "seconds", "error")
+_FIXED_COLUMNS = ("variant", "seed", "case")
 
 
 class Sweep:
     """A sweep's results.
 
-    summary: summary.csv as a DataFrame, one row per run ordered by variant then seed:
-        ``variant`` and ``iterations`` integers, ``seed`` an integer (<NA> for a script without
-        a seed), the varied keys (numbers when every value is one number, else text), ``status``
-        a category (ok, failed), final_P1, ..., final_NS1, ..., final_SS1, ... and ``seconds``
-        floats, ``error`` text.
-    keys: the varied keys, in the order of the summary's columns.
+    summary: summary.csv as a DataFrame, one row per run ordered by variant then seed. Each
+        column's type follows from its name, whatever its fields hold: pandas' nullable
+        ``Int64`` for variant, seed, case, iterations, warnings, extinct_P1, ...,
+        settle_iteration and the event counts (<kind>_fired, <kind>_refused); ``boolean`` for
+        settled and alive_P1, ...; floats for final_P1, ..., final_NS1, ..., final_SS1, ...,
+        invasion_rate_P1, ..., P1@<iteration>, ..., last_change and seconds; ``status`` a
+        category; first_warning, error and community text (``string``). An empty field is
+        missing (<NA>, NaN for floats). The varied keys and the keys of ``--case`` are numbers
+        when every value is one number, else text.
+    keys: the varied keys (case keys included), in the order of the summary's columns.
     """
 
     def __init__(self, folder, summary):
@@ -62,7 +68,8 @@ class Sweep:
     def populations(self):
         """Every population of every run as one table: ``variant``, ``seed``, the varied keys,
         then the run's populations table (population, kind, genes, origin, parents, created,
-        extinct, final_size). From the sweep's populations.csv, else from each run's files."""
+        extinct, final_size, and alive, revived from runners that write them). From the sweep's
+        populations.csv, else from each run's files."""
         if self._populations is None:
             self._populations = self._read_populations()
         return self._populations
@@ -81,11 +88,28 @@ class Sweep:
                 tables.append(table.assign(variant=row.variant, seed=row.seed))
             frame = (pd.concat(tables, ignore_index=True) if tables else
                      pd.DataFrame(columns=["variant", "seed"] + POPULATION_COLUMNS))
-            frame = frame[["variant", "seed"] + POPULATION_COLUMNS]
-            frame = frame.astype({"variant": "int64", "seed": "Int64"})
+            frame = frame.astype({"variant": "Int64", "seed": "Int64", "created": "Int64",
+                                  "extinct": "Int64"})
+            if "alive" in frame.columns:  # runs of runners old and new: <NA> for the old
+                frame = frame.astype({"alive": "boolean", "revived": "Int64"})
+        columns = [c for c in POPULATION_COLUMNS + POPULATION_END_COLUMNS if c in frame.columns]
         keys = self.summary[["variant", "seed", *self.keys]].drop_duplicates(["variant", "seed"])
         merged = frame.merge(keys, on=["variant", "seed"], how="left")
-        return merged[["variant", "seed", *self.keys] + POPULATION_COLUMNS]
+        return merged[["variant", "seed", *self.keys] + columns]
+
+    def communities(self, where=None):
+        """How many completed runs (status ok or warnings) end in each community, per value of
+        the varied keys: one row per (keys..., community) with its count ``runs``. A community
+        is summary.csv's ``community``: the distinct gene sets of the populations alive at the
+        end ("N1 + N1+I1"); <NA> where none is alive. `where` ({key: value}) selects as in
+        select()."""
+        rows = self.select(where)
+        if "community" not in rows.columns:
+            raise ValueError("summary.csv has no column 'community': the sweep was made by a "
+                             "microcosm-sweep that did not record communities")
+        done = rows[rows["status"].isin(["ok", "warnings"])]
+        counts = done.groupby([*self.keys, "community"], dropna=False, sort=True).size()
+        return counts.rename("runs").reset_index()
 
     def trajectories(self, where=None):
         """The population sizes over time of every selected run as one long table: ``variant``,
@@ -111,16 +135,22 @@ class Sweep:
         frame = pd.concat(tables, ignore_index=True)[columns]
         return frame.dropna(subset=["size"]).reset_index(drop=True)
 
-    def plot_trajectories(self, where=None, by="genes", path=None, size_scale="log"):
+    def plot_trajectories(self, where=None, by="genes", path=None, size_scale="log", hue=None):
         """One panel per variant (condition), every seed's populations as thin lines coloured by
-        `by` (a column of trajectories(): genes by default). Saved when given a path."""
+        `by` (a column of trajectories(): genes by default); panel titles name the keys that
+        vary among the selected runs. hue: a varied key whose values are overlaid in one panel,
+        a colour (and legend entry) per value, in place of `by`; the other varying keys still
+        split the panels. Saved when given a path."""
         from ._plot import plot_trajectories
 
+        if hue is not None and hue not in self.keys:
+            raise ValueError(f"cannot overlay by {hue!r}: it is not a varied key of this sweep; "
+                             f"they are {', '.join(self.keys) or 'none'}")
         table = self.trajectories(where)
         if by not in table.columns:
             raise ValueError(f"cannot colour by {by!r}: the trajectories have "
                              f"{', '.join(table.columns)}")
-        return plot_trajectories(table, self.keys, by, path, size_scale)
+        return plot_trajectories(table, self.keys, by, path, size_scale, hue)
 
     def heatmap(self, x, y, value="final_P1", *, where=None, agg=None, log=False, path=None):
         """A matplotlib Figure of `value` over the values of the varied keys `x` and `y`, from
@@ -153,7 +183,7 @@ class Sweep:
                                 observed=True).reindex(**axes)
         unsettled = None
         if "settled" in done.columns and len(done):
-            flags = done.assign(_unsettled=done["settled"].astype(str) == "no")
+            flags = done.assign(_unsettled=(done["settled"] == False).fillna(False))  # noqa: E712
             unsettled = flags.pivot_table(index=y, columns=x, values="_unsettled", aggfunc="any",
                                           observed=True).reindex(**axes).fillna(False)
         over = ["seeds", *others]
@@ -175,41 +205,46 @@ def _summary(path):
     missing = [c for c in ("variant", "seed", "status", "iterations") if c not in text.columns]
     if missing:
         raise bad_line(path.name, 1, f"no column {', '.join(missing)}")
+    keys = _varied_keys(text)
     summary = pd.DataFrame(index=text.index)
     for column in text.columns:
-        summary[column] = _summary_column(text, column, path.name)
+        summary[column] = (_key_column(text[column]) if column in keys else
+                           _summary_column(text, column, path.name))
     return summary
 
 
+# The type of each column of summary.csv after the varied keys, told by its name alone: a column
+# whose fields are all empty keeps its type.
+_COLUMN_TYPES = [
+    (re.compile(r"variant|seed|case|iterations|warnings|settle_iteration|extinct_P\d+|"
+                r".+_(?:fired|refused)"), "integer"),
+    (re.compile(r"settled"), ("yes", "no")),
+    (re.compile(r"alive_P\d+"), ("true", "false")),
+    (re.compile(r"final_(?:P|NS|SS)\d+|invasion_rate_P\d+|P\d+@\d+|seconds|last_change"),
+     "float"),
+    (re.compile(r"status"), "category"),
+]
+
+
 def _summary_column(text, column, file):
-    values = text[column]
-    if column == "variant":
-        return _integers(values, column, file, optional=False)
-    if column in ("seed", "iterations"):
-        return _integers(values, column, file, optional=True)
-    if column == "status":
-        return values.astype("category")
-    if column == "error":
-        return values
+    kind = next((kind for pattern, kind in _COLUMN_TYPES if pattern.fullmatch(column)), "text")
+    if kind == "integer":
+        return pd.array(integer_column(text, column, file, optional=column != "variant"),
+                        dtype="Int64")
+    if kind == "float":
+        return float_column(text, column, file)
+    if kind == "category":
+        return text[column].astype("category")
+    if kind == "text":
+        # Older sweeps wrote "null" for a run without warnings.
+        return text_column(text, column, ("", "null") if column == "first_warning" else ("",))
+    return boolean_column(text, column, file, kind)
+
+
+def _key_column(values):
+    """A varied key: numbers when every value is one number ("10, 5" stays text)."""
     numbers = pd.to_numeric(values.where(values != "", None), errors="coerce")
-    if column.startswith("final_") or column == "seconds":
-        bad = numbers.isna() & (values != "") & ~values.str.lower().isin(["nan", "-nan"])
-        if bad.any():
-            row = int(np.flatnonzero(bad)[0])
-            raise bad_line(file, row + 2, f"{column} {values.iloc[row]!r} is not a number")
-        return numbers.astype("float64")
-    # A varied key: numbers when every value is one number ("10, 5" stays text).
-    return numbers if numbers.notna().all() else values
-
-
-def _integers(values, column, file, optional):
-    good = values.str.fullmatch(r"-?\d{1,18}") | ((values == "") if optional else False)
-    if not good.all():
-        row = int(np.flatnonzero(~good)[0])
-        raise bad_line(file, row + 2, f"{column} {values.iloc[row]!r} is not an integer")
-    if not optional:
-        return values.astype("int64")
-    return pd.array([int(v) if v else None for v in values], dtype="Int64")
+    return numbers if numbers.notna().all() else pd.array(values, dtype="string")
 
 
 def _varied_keys(summary):
@@ -233,8 +268,8 @@ def _sweep_populations_csv(path):
     text = csv_text_frame(path, None)
     if list(text.columns[:2]) != ["variant", "seed"]:
         raise bad_line(path.name, 1, "the header does not start with variant, seed")
-    variant = _integers(text["variant"], "variant", path.name, optional=False)
-    seed = _integers(text["seed"], "seed", path.name, optional=True)
+    variant = pd.array(integer_column(text, "variant", path.name), dtype="Int64")
+    seed = integer_column(text, "seed", path.name, optional=True)
     rest = text.drop(columns=["variant", "seed"])
     populations = populations_frame(rest, path.name)
     populations.insert(0, "seed", seed)

@@ -19,8 +19,11 @@ _INTEGER = r"-?\d{1,18}"
 
 POPULATION_COLUMNS = ["population", "kind", "genes", "origin", "parents", "created", "extinct",
                       "final_size"]
+# Written by newer runners after the columns above; a table of an older runner lacks them.
+POPULATION_END_COLUMNS = ["alive", "revived"]
 EVENT_COLUMNS = ["iteration", "kind", "trigger", "population", "gene", "from", "to", "share",
                  "new_population", "applied", "reason"]
+EVENT_END_COLUMNS = ["growth_rate"]
 EVENT_TEXT_COLUMNS = ["iteration", "text"]
 SPECTRA_COLUMNS = ["iteration", "population", "gene", "allele", "frequency"]
 
@@ -163,17 +166,18 @@ def seed_in_log(log):
 # CSV tables: every field is read as text by pandas, then each column is converted; a field that
 # does not convert is named with its line (the header is line 1).
 
-def csv_text_frame(path, columns):
-    """The CSV file as text columns; its header must name `columns` in order (if given)."""
+def csv_text_frame(path, columns, end_columns=()):
+    """The CSV file as text columns; its header must name `columns` in order (if given),
+    followed by all of `end_columns` or none of them."""
     try:
         frame = pd.read_csv(path, dtype=str, keep_default_na=False, na_filter=False)
     except pd.errors.EmptyDataError:
         raise bad_line(path.name, 1, "no header line") from None
     except (pd.errors.ParserError, UnicodeDecodeError, ValueError) as error:
         raise ValueError(f"{path.name}: {_first_line(error)}") from None
-    if columns is not None and list(frame.columns) != columns:
+    if columns is not None and list(frame.columns) not in (columns, columns + list(end_columns)):
         raise bad_line(path.name, 1, f"the header names {', '.join(map(str, frame.columns))}; "
-                                     f"expected {', '.join(columns)}")
+                                     f"expected {', '.join(columns + list(end_columns))}")
     return frame
 
 
@@ -198,7 +202,7 @@ def _all_match(pattern, values):
 # which names the first field at fault.
 _INTEGERS = re.compile(rf"(?:{_INTEGER})(?:\n{_INTEGER})*")
 _OPTIONAL_INTEGERS = re.compile(rf"(?:{_INTEGER})?(?:\n(?:{_INTEGER})?)*")
-_DECIMAL = r"(?:-?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?|-?nan)?"
+_DECIMAL = r"(?:-?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?|-?nan|-?inf)?"
 _DECIMALS = re.compile(rf"{_DECIMAL}(?:\n{_DECIMAL})*")
 
 
@@ -221,7 +225,7 @@ def integer_column(frame, column, file, optional=False):
 
 
 def float_column(frame, column, file):
-    """Numbers; "" is NaN."""
+    """Numbers; "" is NaN; inf and -inf are read."""
     values = frame[column].to_numpy(dtype=object)
     if _all_match(_DECIMALS, values.tolist()):
         return pd.to_numeric(values, errors="coerce").astype("float64")
@@ -234,6 +238,21 @@ def float_column(frame, column, file):
     return numbers.astype("float64")
 
 
+def boolean_column(frame, column, file, words):
+    """Booleans (nullable: "" is <NA>) of the two `words` (true, false) of the column."""
+    values = frame[column].to_numpy(dtype=object)
+    good = np.isin(values, [*words, ""])
+    if not good.all():
+        raise _first_bad(frame, good, file, column, " or ".join(words))
+    return pd.array(np.where(values == "", None, values == words[0]), dtype="boolean")
+
+
+def text_column(frame, column, missing=("",)):
+    """Text; the fields of `missing` are <NA>."""
+    values = frame[column]
+    return pd.array(values.where(~values.isin(missing), None), dtype="string")
+
+
 def choice_column(frame, column, file, choices):
     values = frame[column].to_numpy(dtype=object)
     good = np.isin(values, choices)
@@ -244,14 +263,20 @@ def choice_column(frame, column, file, choices):
 
 def populations_csv(path):
     """populations.csv as the populations table."""
-    return populations_frame(csv_text_frame(path, POPULATION_COLUMNS), path.name)
+    return populations_frame(csv_text_frame(path, POPULATION_COLUMNS, POPULATION_END_COLUMNS),
+                             path.name)
 
 
 def populations_frame(text, file):
-    """The populations table of the text columns of `file`."""
-    if list(text.columns) != POPULATION_COLUMNS:
+    """The populations table of the text columns of `file`: ``alive`` and ``revived`` only when
+    the file has them (an older runner's has not, and they cannot be told from it)."""
+    if list(text.columns) not in (POPULATION_COLUMNS, POPULATION_COLUMNS + POPULATION_END_COLUMNS):
         raise bad_line(file, 1, f"the columns are {', '.join(map(str, text.columns))}; "
-                                f"expected {', '.join(POPULATION_COLUMNS)}")
+                                f"expected {', '.join(POPULATION_COLUMNS + POPULATION_END_COLUMNS)}")
+    end = {}
+    if "alive" in text.columns:
+        end = {"alive": boolean_column(text, "alive", file, ("true", "false")),
+               "revived": integer_column(text, "revived", file, optional=True)}
     return pd.DataFrame({
         "population": integer_column(text, "population", file),
         "kind": pd.Categorical(choice_column(text, "kind", file, ["cell", "infected", "phage"]),
@@ -259,17 +284,20 @@ def populations_frame(text, file):
         "genes": text["genes"],
         "origin": text["origin"],
         "parents": text["parents"],
-        "created": integer_column(text, "created", file),
+        "created": pd.array(integer_column(text, "created", file), dtype="Int64"),
         "extinct": integer_column(text, "extinct", file, optional=True),
         "final_size": float_column(text, "final_size", file),
-    }, columns=POPULATION_COLUMNS)
+        **end,
+    }, columns=POPULATION_COLUMNS + list(end))
 
 
 def events_csv(path):
     """events.csv as the events table."""
     file = path.name
-    text = csv_text_frame(path, EVENT_COLUMNS)
+    text = csv_text_frame(path, EVENT_COLUMNS, EVENT_END_COLUMNS)
     applied = choice_column(text, "applied", file, ["yes", "no"])
+    end = ({"growth_rate": float_column(text, "growth_rate", file)}
+           if "growth_rate" in text.columns else {})
     return pd.DataFrame({
         "iteration": integer_column(text, "iteration", file),
         "kind": text["kind"].astype("category"),
@@ -283,7 +311,8 @@ def events_csv(path):
         "new_population": integer_column(text, "new_population", file, optional=True),
         "applied": applied == "yes",
         "reason": text["reason"],
-    }, columns=EVENT_COLUMNS)
+        **end,
+    }, columns=EVENT_COLUMNS + list(end))
 
 
 def read_manifest(path):
@@ -310,6 +339,28 @@ def read_manifest(path):
                                   all(isinstance(name, str) for name in files)):
         raise ValueError(f"{path.name}: \"files\" is not a list of file names")
     return manifest
+
+
+def manifest_sizes_at(manifest):
+    """run.json's "sizes_at" ({"iteration": I, "sizes": [...]} per requested iteration the run
+    reached) as {I: sizes}; {} for a run.json without it (an older runner's) or no run.json."""
+    entries = manifest.get("sizes_at", []) if manifest else []
+    if not isinstance(entries, list):
+        raise ValueError("run.json: \"sizes_at\" is not a list")
+    found = {}
+    for entry in entries:
+        sizes = entry.get("sizes") if isinstance(entry, dict) else None
+        if not (isinstance(entry, dict) and _is_count(entry.get("iteration")) and
+                isinstance(sizes, list) and all(_is_size(size) for size in sizes)):
+            raise ValueError("run.json: an entry of \"sizes_at\" is not {\"iteration\": I, "
+                             "\"sizes\": [numbers]}")
+        found[entry["iteration"]] = [np.nan if size is None else float(size) for size in sizes]
+    return found
+
+
+def _is_size(value):
+    """A number, or null (JSON's NaN)."""
+    return value is None or (isinstance(value, (int, float)) and not isinstance(value, bool))
 
 
 def has_ended(manifest):
@@ -361,7 +412,7 @@ def fallback_populations(sizes, genes, created):
         "genes": [genes.get(k, "") for k in range(count)],
         "origin": [""] * count,
         "parents": [""] * count,
-        "created": np.array([created.get(k, 0) for k in range(count)], dtype="int64"),
+        "created": pd.array([created.get(k, 0) for k in range(count)], dtype="Int64"),
         "extinct": missing,
         "final_size": np.asarray(final, dtype="float64"),
     }, columns=POPULATION_COLUMNS)

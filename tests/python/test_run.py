@@ -9,7 +9,7 @@ import pandas as pd
 import pytest
 
 import microcosm
-from conftest import example_scripts, result_files
+from conftest import EXAMPLES, example_scripts, result_files
 
 
 def _tokens(line):
@@ -126,3 +126,30 @@ def test_the_runner_help_lists_the_strategy_names(runner):
                            text=True, check=True).stdout
     assert "INCREASER, default SYMBIOTIC): HILL_1_3, HILL_1_3_P, INH," in shown
     assert "LIEBIG, LIEBIG_P" in shown and "SYNTHESIZER, default SIMPLE): SIMPLE" in shown
+
+
+def test_a_run_of_the_package_answers_sizes_at_any_iteration(tmp_path):
+    with microcosm.run(EXAMPLES / "single_population.txt", seed=3) as result:
+        sizes = result.sizes_at([0, 57, 200])
+        assert sizes.to_numpy().tolist() == result.sizes.loc[[0, 57, 200]].to_numpy().tolist()
+        with pytest.raises(ValueError, match="past the run's last recorded iteration 200"):
+            result.sizes_at(201)
+
+
+def test_the_runners_sizes_at_answers_iterations_off_the_recorded_grid(tmp_path):
+    program = os.environ.get("MICROCOSM_RUNNER")
+    if not program:
+        pytest.skip("MICROCOSM_RUNNER names no runner (CTest sets it)")
+    if "--sizes-at" not in subprocess.run([program, "--help"], capture_output=True,
+                                          text=True).stdout:
+        pytest.skip("this runner has no --sizes-at")
+    script = EXAMPLES / "single_population.txt"
+    (tmp_path / "grid").mkdir()
+    subprocess.run([program, "-C", str(tmp_path / "grid"), "--every", "50", "--sizes-at",
+                    "7,120", str(script)], check=True, capture_output=True, timeout=600)
+    grid = microcosm.load(tmp_path / "grid")
+    with microcosm.run(script, workdir=tmp_path / "every") as every:
+        exact = every.sizes_at([7, 120, 150])
+    assert grid.sizes_at([7, 120, 150]).to_numpy() == pytest.approx(exact.to_numpy(), rel=1e-5)
+    with pytest.raises(ValueError, match="--sizes-at 8"):
+        grid.sizes_at(8)

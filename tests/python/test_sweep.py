@@ -1,8 +1,10 @@
 """load_sweep: a microcosm-sweep folder as a summary DataFrame, its runs and a heatmap."""
 
 import os
+import re
 import subprocess
 
+import pandas as pd
 import pytest
 
 import microcosm
@@ -71,11 +73,36 @@ def test_populations_and_trajectories_span_every_run(sweep_folder, tmp_path):
     assert len(trajectories) == 4 * 201
     figure = sweep.plot_trajectories(where={"COMSUB": 10}, path=tmp_path / "lines.png")
     panels = [a for a in figure.axes if a.get_visible()]
-    assert [a.get_title(loc="left") for a in panels] == ["variant 2: FLOW=0.1, COMSUB=10",
-                                                         "variant 4: FLOW=0.2, COMSUB=10"]
+    # COMSUB is 10 in every panel: the titles name FLOW alone.
+    assert [a.get_title(loc="left") for a in panels] == ["variant 2: FLOW=0.1",
+                                                         "variant 4: FLOW=0.2"]
     assert all(len(a.get_lines()) == 2 for a in panels)  # a line per seed
     assert [t.get_text() for t in panels[-1].get_legend().get_texts()] == ["N1"]
 
+
+
+@pytest.mark.parametrize("where, titles", [
+    (None, ["COMSUB=5", "COMSUB=10"]),
+    ({"COMSUB": 10}, ["all runs"]),
+])
+def test_a_hue_overlays_the_runs_of_each_value_in_one_panel(sweep_folder, where, titles):
+    figure = microcosm.load_sweep(sweep_folder).plot_trajectories(where=where, hue="FLOW")
+    panels = [a for a in figure.axes if a.get_visible()]
+    assert [a.get_title(loc="left") for a in panels] == titles
+    legend = panels[-1].get_legend()
+    assert legend.get_title().get_text() == "FLOW"
+    assert [t.get_text() for t in legend.get_texts()] == ["0.1", "0.2"]
+    legend_colours = [h.get_color() for h in legend.legendHandles]
+    for axes in panels:
+        lines = axes.get_lines()
+        assert len(lines) == 4  # two flows, two seeds, one population
+        assert sorted(map(str, {line.get_color() for line in lines})) == \
+            sorted(map(str, legend_colours))
+
+
+def test_a_hue_must_be_a_varied_key(sweep_folder):
+    with pytest.raises(ValueError, match="cannot overlay by 'VOLUME'.*FLOW, COMSUB"):
+        microcosm.load_sweep(sweep_folder).plot_trajectories(hue="VOLUME")
 
 def _summary(folder, rows):
     header = "variant,seed,FLOW,COMSUB,SIZE,status,iterations,final_P1,seconds,error\r\n"
@@ -138,3 +165,116 @@ def test_the_sweeps_populations_file_is_read_with_the_varied_keys(tmp_path):
     (tmp_path / "populations.csv").write_text("variant,seed,population\nx,1,1\n")
     with pytest.raises(ValueError, match="populations.csv line 2: variant 'x'"):
         microcosm.load_sweep(tmp_path).populations
+
+
+TYPED_HEADER = ("variant,seed,case,FLOW,INFLOW,status,iterations,warnings,first_warning,"
+                "final_P1,final_P2,final_NS1,extinct_P1,extinct_P2,alive_P1,alive_P2,"
+                "invasion_rate_P2,P1@100,P2@100,settled,settle_iteration,last_change,community,"
+                "cell_addition_fired,cell_addition_refused,seconds,error\r\n")
+TYPED_ROWS = ("1,1,1,0.1,\"10, 5\",ok,200,0,,5e10,0,1.5,,120,true,false,-inf,4e10,2,yes,150,"
+              "1e-4,N1,1,0,0.5,\r\n"
+              "1,2,1,0.1,\"10, 5\",warnings,200,2,too \"few\" cells,5e10,1e6,1.5,,,true,true,0.25,"
+              "4e10,2,no,,0.2,N1 + N1+I1,1,0,0.5,\r\n"
+              "2,,2,0.2,\"5, 5\",failed,,,,,,,,,,,,,,,,,,,,0.1,boom\r\n")
+
+
+@pytest.fixture
+def typed_sweep(tmp_path):
+    (tmp_path / "summary.csv").write_text(TYPED_HEADER + TYPED_ROWS)
+    return microcosm.load_sweep(tmp_path)
+
+
+@pytest.mark.parametrize("columns, dtype", [
+    (["variant", "seed", "case", "iterations", "warnings", "extinct_P1", "extinct_P2",
+      "settle_iteration", "cell_addition_fired", "cell_addition_refused"], "Int64"),
+    (["settled", "alive_P1", "alive_P2"], "boolean"),
+    (["FLOW", "final_P1", "final_NS1", "invasion_rate_P2", "P1@100", "P2@100", "seconds",
+      "last_change"], "float64"),
+    (["status"], "category"),
+    (["INFLOW", "first_warning", "error", "community"], "string"),
+])
+def test_summary_columns_are_typed_by_their_names(typed_sweep, columns, dtype):
+    summary = typed_sweep.summary
+    assert {column: str(summary[column].dtype) for column in columns} == \
+        {column: dtype for column in columns}
+
+
+def test_summary_empty_fields_are_missing_values(typed_sweep):
+    summary = typed_sweep.summary
+    assert typed_sweep.keys == ["FLOW", "INFLOW"]
+    # extinct_P1 holds no value at all and is still a column of integers.
+    assert summary["extinct_P1"].isna().all()
+    assert summary["extinct_P2"].tolist() == [120, pd.NA, pd.NA]
+    assert (summary["extinct_P2"] == 120).tolist() == [True, pd.NA, pd.NA]
+    assert summary["alive_P2"].tolist() == [False, True, pd.NA]
+    assert summary["settled"].tolist() == [True, False, pd.NA]
+    assert summary["first_warning"].tolist() == [pd.NA, 'too "few" cells', pd.NA]
+    assert summary["community"].tolist() == ["N1", "N1 + N1+I1", pd.NA]
+    assert summary["error"].tolist() == [pd.NA, pd.NA, "boom"]
+    assert summary["seed"].tolist() == [1, 2, pd.NA]
+    assert summary["invasion_rate_P2"].tolist()[:2] == [float("-inf"), 0.25]
+    assert summary.loc[2, ["final_P1", "P1@100"]].isna().all()
+
+
+def test_a_summary_column_of_all_empty_fields_keeps_its_type(tmp_path):
+    (tmp_path / "summary.csv").write_text(
+        "variant,seed,status,iterations,extinct_P1,alive_P1,settled,first_warning\n"
+        "1,1,failed,,,,,\n")
+    summary = microcosm.load_sweep(tmp_path).summary
+    assert [str(summary[c].dtype) for c in ("extinct_P1", "alive_P1", "settled",
+                                            "first_warning")] == \
+        ["Int64", "boolean", "boolean", "string"]
+
+
+def test_an_older_summary_writing_null_for_no_warning_reads_as_missing(tmp_path):
+    (tmp_path / "summary.csv").write_text(
+        "variant,seed,status,iterations,warnings,first_warning\n1,1,ok,10,0,null\n")
+    assert microcosm.load_sweep(tmp_path).summary["first_warning"].isna().all()
+
+
+@pytest.mark.parametrize("column, field, message", [
+    ("extinct_P1", "12.5", "extinct_P1 '12.5' is not an integer"),
+    ("alive_P1", "maybe", "alive_P1 'maybe' is not true or false"),
+    ("settled", "1", "settled '1' is not yes or no"),
+    ("P1@100", "lots", "P1@100 'lots' is not a number"),
+    ("cell_addition_fired", "-", "cell_addition_fired '-' is not an integer"),
+])
+def test_a_summary_field_of_the_wrong_type_is_named_with_its_line(tmp_path, column, field,
+                                                                   message):
+    (tmp_path / "summary.csv").write_text(f"variant,seed,status,iterations,{column}\n"
+                                          f"1,1,ok,10,\n1,2,ok,10,{field}\n")
+    with pytest.raises(ValueError, match=f"summary.csv line 3: {re.escape(message)}"):
+        microcosm.load_sweep(tmp_path)
+
+
+def test_the_sweeps_populations_read_alive_and_revived(tmp_path):
+    sweep = _summary(tmp_path, ["1,1,0.1,5,1,ok,10,3,0.1,"])
+    (tmp_path / "populations.csv").write_text(
+        "variant,seed,population,kind,genes,origin,parents,created,extinct,final_size,alive,"
+        "revived\n"
+        "1,1,1,cell,N1,declared,,0,14450,0,false,\n1,1,2,cell,N1+I1,declared,,0,,2e9,true,3000\n")
+    populations = sweep.populations
+    assert populations["alive"].dtype == "boolean" and populations["alive"].tolist() == \
+        [False, True]
+    assert [str(populations[c].dtype) for c in ("created", "extinct", "revived")] == \
+        ["Int64"] * 3
+    assert populations["revived"].tolist() == [pd.NA, 3000]
+
+
+def test_communities_count_the_completed_runs_of_each_community_per_varied_value(tmp_path):
+    header = "variant,seed,FLOW,status,iterations,community\n"
+    rows = ["1,1,0.1,ok,10,N1", "1,2,0.1,warnings,10,N1 + N1+I1", "1,3,0.1,ok,10,N1",
+            "1,4,0.1,failed,3,", "2,1,0.2,ok,10,", "2,2,0.2,ok,10,N1", "2,3,0.2,ok,10,"]
+    (tmp_path / "summary.csv").write_text(header + "".join(r + "\n" for r in rows))
+    sweep = microcosm.load_sweep(tmp_path)
+    table = sweep.communities()
+    assert list(table.columns) == ["FLOW", "community", "runs"]
+    assert table.to_dict("split")["data"] == [[0.1, "N1", 2], [0.1, "N1 + N1+I1", 1],
+                                              [0.2, "N1", 1], [0.2, pd.NA, 2]]
+    assert sweep.communities(where={"FLOW": 0.2})["runs"].sum() == 3
+
+
+def test_communities_of_a_summary_without_them_are_refused(tmp_path):
+    sweep = _summary(tmp_path, ["1,1,0.1,5,1,ok,10,3,0.1,"])
+    with pytest.raises(ValueError, match="no column 'community'"):
+        sweep.communities()

@@ -69,6 +69,26 @@ def test_populations_and_events_tables_have_their_columns_and_types(tmp_path):
     assert run.seed == 4 and run.manifest["format"] == 1
 
 
+def test_newer_runners_columns_are_read_typed_and_older_tables_go_without_them(tmp_path):
+    populations = POPULATIONS_CSV.replace("final_size\n", "final_size,alive,revived\n")
+    populations = populations.replace("5.5e+11\n", "5.5e+11,true,\n").replace(
+        ",20,0\n", ",20,0,false,12\n").replace("1e+06\n", "1e+06,true,\n")
+    events = EVENTS_CSV.replace("reason\n", "reason,growth_rate\n").replace(
+        "3,yes,\n", "3,yes,,-inf\n").replace("changed\"\n", "changed\",\n")
+    folder, _ = _recorded_run(tmp_path / "new", extra={"populations.csv": populations,
+                                                       "events.csv": events})
+    run = microcosm.load(folder)
+    assert run.populations["alive"].tolist() == [True, False, True]
+    assert run.populations["revived"].tolist() == [pd.NA, 12, pd.NA]
+    assert [str(run.populations[c].dtype) for c in ("alive", "created", "revived")] == \
+        ["boolean", "Int64", "Int64"]
+    assert run.events["growth_rate"].iloc[0] == float("-inf")
+    assert np.isnan(run.events["growth_rate"].iloc[1])
+    old, _ = _recorded_run(tmp_path / "old")
+    assert "alive" not in microcosm.load(old).populations.columns
+    assert "growth_rate" not in microcosm.load(old).events.columns
+
+
 def test_rows_carry_the_true_iterations_of_run_json(tmp_path):
     folder, iterations = _recorded_run(tmp_path, every=10, last=25)
     run = microcosm.load(folder)
@@ -206,3 +226,44 @@ def test_the_command_line_says_what_is_wrong_in_one_line(tmp_path):
                            str(tmp_path / "run.png")], capture_output=True, text=True)
     assert done.returncode == 1
     assert done.stderr.count("\n") == 1 and "spectra.pop0.txt line 2" in done.stderr
+
+
+def _with_sizes_at(path, entries):
+    folder, _ = _recorded_run(path, every=10, last=25)
+    manifest = json.loads((folder / "run.json").read_text())
+    manifest["sizes_at"] = entries
+    (folder / "run.json").write_text(json.dumps(manifest))
+    return microcosm.load(folder)
+
+
+def test_sizes_at_takes_run_jsons_exact_sizes_else_the_recorded_ones(tmp_path):
+    run = _with_sizes_at(tmp_path, [{"iteration": 5, "sizes": [1234567.891, 2000000.5]},
+                                    {"iteration": 20, "sizes": [1000020.25, 2e6, 100000.125]}])
+    sizes = run.sizes_at([20, 5, 10])
+    assert list(sizes.index) == [20, 5, 10] and sizes.index.name == "iteration"
+    assert list(sizes.columns) == ["P1", "P2", "P3"]
+    assert sizes.loc[20].tolist() == [1000020.25, 2e6, 100000.125]  # not popSize.txt's 1.00002e+06
+    assert sizes.loc[5, "P1"] == 1234567.891 and np.isnan(sizes.loc[5, "P3"])
+    assert sizes.loc[10].tolist() == run.sizes.loc[10].tolist()
+    assert run.sizes_at(25).index.tolist() == [25]
+
+
+@pytest.mark.parametrize("iterations, error, message", [
+    (15, ValueError, "no sizes at iteration 15 .* --sizes-at 15"),
+    ([0, 26], ValueError, "iteration 26 is past the run's last recorded iteration 25"),
+    (-1, ValueError, "0 or more, not -1"),
+    ([1.5], TypeError, "must be integers, not float"),
+    (True, TypeError, "must be integers, not bool"),
+    ("10", TypeError, "an iteration number or a list"),
+    (None, TypeError, "must be integers, not NoneType"),
+])
+def test_sizes_at_refuses_iterations_it_cannot_answer(tmp_path, iterations, error, message):
+    run = _with_sizes_at(tmp_path, [])
+    with pytest.raises(error, match=message):
+        run.sizes_at(iterations)
+
+
+def test_a_malformed_sizes_at_of_run_json_is_named(tmp_path):
+    run = _with_sizes_at(tmp_path, [{"iteration": 5, "sizes": ["many"]}])
+    with pytest.raises(ValueError, match="run.json: an entry of \"sizes_at\""):
+        run.sizes_at(5)
