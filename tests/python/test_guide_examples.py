@@ -1,5 +1,9 @@
 """The worked examples of docs/guide.md run as written and end in the steady states it gives."""
 
+import os
+import shlex
+import subprocess
+
 import numpy as np
 import pytest
 
@@ -7,6 +11,32 @@ import microcosm
 from conftest import EXAMPLES
 
 GUIDE = EXAMPLES / "guide"
+GUIDE_TEXT = (EXAMPLES.parent / "docs" / "guide.md").read_text()
+
+
+def _section(number):
+    return GUIDE_TEXT.split(f"\n### {number} ")[1].split("\n### ")[0]
+
+
+def _python_of(number):
+    """The Python block of a section of the guide, as a reader copies it."""
+    return _section(number).split("```python\n")[1].split("```")[0]
+
+
+def _examples_in(folder):
+    if not (folder / "examples").exists():
+        (folder / "examples").symlink_to(EXAMPLES)
+
+
+def _run_as_written(number, folder):
+    """Runs a section's Python block in `folder`, where the examples are found as in the source
+    root; returns what it printed."""
+    code = _python_of(number)
+    assert len(code.strip().splitlines()) <= 20, "a worked example takes at most 20 lines"
+    _examples_in(folder)
+    completed = subprocess.run(["/usr/bin/python3", "-c", code], cwd=folder, check=True,
+                               capture_output=True, text=True, timeout=600)
+    return completed.stdout
 
 
 def _cell_growth(allele):
@@ -126,3 +156,38 @@ def test_the_phage_constants_of_the_script_set_the_infection(runs):
     assert sizes["P3"].loc[1] == pytest.approx(3e-15 * 1e9 * 1e8 / 2, rel=1e-5)
     assert sizes["P1"].loc[1] == pytest.approx(1e8 - 150, rel=1e-9)
     assert sizes["P2"].loc[1] == pytest.approx(1e9 - 5e-16 * 1e9 * 1e8 / 2, rel=1e-9)
+
+
+def test_the_invasion_example_measures_what_the_break_even_rule_predicts(tmp_path):
+    printed = _run_as_written("7.6", tmp_path)
+    assert ("P2: break-even 0.00896 vs sugar 0.00964: predicted +0.00716, measured +0.00725"
+            in printed)
+    assert ("P3: break-even 0.00992 vs sugar 0.00964: predicted -0.00250, measured -0.00242"
+            in printed)
+    assert (tmp_path / "invasion.png").stat().st_size > 0
+
+
+def test_populations_know_whether_they_ended_alive_and_when_they_came_back(runs):
+    populations = runs["invasion_from_rare"].populations.set_index("population")
+    assert populations["alive"].tolist() == [False, True, False]
+    assert populations["extinct"].tolist()[0] == 14450 and populations["extinct"].tolist()[2] == 4660
+    assert populations["extinct"].isna().tolist() == [False, True, False]
+    assert populations["revived"].isna().tolist() == [True, False, False]
+    assert populations.loc[[2, 3], "revived"].tolist() == [3000, 3000]
+
+
+def test_the_outcome_by_gene_set_example_runs_as_written(tmp_path):
+    program = os.environ.get("MICROCOSM_SWEEP")
+    if not program:
+        pytest.skip("MICROCOSM_SWEEP names no sweep runner (CTest sets it)")
+    _examples_in(tmp_path)
+    command = _section("8.6").split("\n    build/tools/microcosm-sweep ")[1].split("\n\n")[0]
+    subprocess.run([program] + shlex.split(command.replace("\\\n", " ")), cwd=tmp_path,
+                   check=True, capture_output=True, timeout=900)
+    printed = _run_as_written("8.6", tmp_path)
+    sweep = microcosm.load_sweep(tmp_path / "evolution")
+    communities = sweep.communities()
+    assert communities.groupby("FLOW")["runs"].sum().tolist() == [8, 8]
+    assert "community" in printed and "median_size" in printed
+    for name in ("evolution.png", "lineages.png"):
+        assert (tmp_path / name).stat().st_size > 0
