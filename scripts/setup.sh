@@ -32,8 +32,9 @@ apt_get_waiting_for_lock() {
   errors=$(mktemp)
   while true; do
     status=0
-    "$@" -o DPkg::Lock::Timeout="$limit" 2>"$errors" || status=$?
-    cat "$errors" >&2
+    # apt's own messages (its wait for dpkg's lock among them) show as they come.
+    { "$@" -o DPkg::Lock::Timeout="$limit" 2>&1 1>&3 3>&- | tee "$errors" >&2; } 3>&1 ||
+      status=${PIPESTATUS[0]}
     if ((status != 100)) || ! grep -q "Could not get lock" "$errors" || ((waited >= limit)); then
       rm -f "$errors"
       return "$status"

@@ -61,8 +61,11 @@ Messages in log.txt name script lines as an editor numbers them (the first line 
 and short lines count too); only the fixed texts "Wrong number of a population (phage) at
 line: " give the zero-based index among the lines of at least 3 characters.
 Results: popSize.txt, log.txt, popCodes.txt, events.txt, dump.txt, dump.substr.txt,
-populations.csv, events.csv, spectra.pop<k>.txt per population, and run.json (script, options,
-seed, outcome, files, sizes at --sizes-at), in the working directory.
+populations.csv (each population's genes, origin, parents, created, extinct: when it last fell
+below the minimal size, final_size, alive: true or false at the end, revived: when an addition
+last brought it back), events.csv (every genetic event, phage and cell addition; growth_rate of
+a cell addition over --invasion-window), spectra.pop<k>.txt per population, and run.json
+(script, options, seed, outcome, files, sizes at --sizes-at), in the working directory.
 Example scripts are in the examples/ folder of the source tree.
 --check SCRIPT reads the declarations and every command as a run would, iterates nothing and
 writes nothing: it prints every warning on standard output and a count on standard error.

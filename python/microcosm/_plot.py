@@ -259,7 +259,7 @@ def plot_trajectories(table, keys, by, path=None, size_scale="log", hue=None):
     varying = [key for key in keys if table[key].nunique(dropna=False) > 1]
     panels = _trajectory_panels(table, varying, hue)
     colour_key = hue or by
-    groups = sorted(pd.unique(table[colour_key]))
+    groups = _group_labels(table[colour_key])
     colour_of = dict(zip(groups, _colours(len(groups))))
     columns = min(max(len(panels), 1), 3)
     rows = max(math.ceil(len(panels) / columns), 1)
@@ -270,7 +270,8 @@ def plot_trajectories(table, keys, by, path=None, size_scale="log", hue=None):
             for _, line in part.groupby(["variant", "seed", "population"], sort=False,
                                         dropna=False):
                 axes.plot(line["iteration"], line["size"],
-                          color=colour_of[line[colour_key].iloc[0]], linewidth=0.7, alpha=0.75)
+                          color=colour_of[_group_label(line[colour_key].iloc[0])],
+                          linewidth=0.7, alpha=0.75)
             axes.set_title(title, loc="left", fontsize="medium")
             axes.grid(True, alpha=0.3)
         # The panels share their scale.
@@ -283,7 +284,7 @@ def plot_trajectories(table, keys, by, path=None, size_scale="log", hue=None):
             axes.set_ylabel("population size (cells)")
         handles = [matplotlib.lines.Line2D([], [], color=colour_of[g], linewidth=1.5)
                    for g in groups]
-        grid[0, -1].legend(handles, [str(g) if str(g) else "(unknown)" for g in groups],
+        grid[0, -1].legend(handles, groups,
                            title=colour_key, loc="upper left", bbox_to_anchor=(1.02, 1.0),
                            frameon=False, fontsize="small")
         figure.suptitle("Population sizes of every seed" + (f" by {hue}" if hue else ""),
@@ -291,6 +292,22 @@ def plot_trajectories(table, keys, by, path=None, size_scale="log", hue=None):
         if path is not None:
             figure.savefig(path, dpi=120)
     return figure
+
+
+def _group_label(value):
+    return "(unknown)" if pd.isna(value) or str(value) == "" else str(value)
+
+
+def _group_labels(values):
+    """The labels of the distinct values: numbers in numeric order, texts in byte order (values
+    of mixed kinds by their text), missing ones last as "(unknown)"."""
+    present = [v for v in pd.unique(values) if _group_label(v) != "(unknown)"]
+    try:
+        present = sorted(present)
+    except TypeError:
+        present = sorted(present, key=str)
+    labels = list(dict.fromkeys(_group_label(v) for v in present))
+    return labels + ["(unknown)"] * (len(present) < len(pd.unique(values)))
 
 
 def _trajectory_panels(table, varying, hue):

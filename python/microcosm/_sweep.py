@@ -117,9 +117,10 @@ class Sweep:
         ``genes`` and ``size`` (cells). A run that has not ended (killed) gives what it recorded;
         one that recorded nothing is left out."""
         tables = []
-        for row in self.select(where).itertuples():
+        # Records, not named tuples: keys such as P1.SIZE are no attribute names.
+        for row in self.select(where).to_dict("records"):
             try:
-                run = self.run(row.variant, _seed_of(row.seed))
+                run = self.run(row["variant"], _seed_of(row["seed"]))
             except (KeyError, FileNotFoundError):
                 continue  # no folder, or a run that recorded nothing
             sizes = run.sizes.reset_index().melt(id_vars="iteration", var_name="population",
@@ -127,8 +128,8 @@ class Sweep:
             genes = {f"P{p}": g for p, g in zip(run.populations["population"],
                                                  run.populations["genes"])}
             sizes["genes"] = sizes["population"].map(genes).fillna("")
-            keys = {key: getattr(row, key) for key in self.keys}
-            tables.append(sizes.assign(variant=row.variant, seed=row.seed, **keys))
+            keys = {key: row[key] for key in self.keys}
+            tables.append(sizes.assign(variant=row["variant"], seed=row["seed"], **keys))
         columns = ["variant", "seed", *self.keys, "iteration", "population", "genes", "size"]
         if not tables:
             return pd.DataFrame(columns=columns)

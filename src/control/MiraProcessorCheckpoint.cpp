@@ -12,6 +12,7 @@
 #include "control/Settings.h"
 #include "control/SettingsScalars.h"
 #include "control/StateArchive.h"
+#include "populations/PolymorphPopulation.h"
 #include "populations/PopulationState.h"
 #include "strategies/trophic/SemiInhibitoryIncreaser.h"
 
@@ -197,7 +198,18 @@ void carryRecordsAsked(StateArchive& archive, RunRecords& records) {
 }
 
 // What populations.csv, events.csv and run.json's sizes are made of at the end of the run.
-void carryRecords(StateArchive& archive, RunRecords& records, std::size_t populationCount) {
+// Checkpoints before version 3 kept the first iteration a population ever fell below the
+// minimal size: a population at or above it now has no spell below it to date.
+void forgetOldExtinctionsOfLivePopulations(std::vector<RunRecords::Population>& records,
+                                           const PopulationSet& set) {
+  for (std::size_t k = 0; k < records.size() && k < set.size(); ++k) {
+    if (set.populations[k]->getPopulationSize() >= Settings::POPULATION_MIN_SIZE) {
+      records[k].extinct.reset();
+    }
+  }
+}
+
+void carryRecords(StateArchive& archive, RunRecords& records, const PopulationSet& set) {
   archive.section("records", [&] {
     std::vector<RunRecords::Population> populations = records.populations();
     std::vector<RunRecords::Event> events = records.events();
@@ -217,7 +229,8 @@ void carryRecords(StateArchive& archive, RunRecords& records, std::size_t popula
     }
     carryRecordsAsked(archive, records);
     if (!archive.restoring()) return;
-    checkGrowthWindows(windows, events, populationCount);
+    checkGrowthWindows(windows, events, set.size());
+    if (archive.version() < 3) forgetOldExtinctionsOfLivePopulations(populations, set);
     records.restore(std::move(populations), std::move(events), std::move(sizesAt),
                     std::move(windows));
   });
@@ -366,7 +379,7 @@ void MiraProcessor::carryRunState(StateArchive& archive, ScriptPosition& positio
   carryEnvironment(archive, *environment, nsNumber, ssNumber);
   PopulationState::carry(archive, populations, environment.get(), substrates);
   carryHistory(archive, history);
-  carryRecords(archive, records, populations.size());
+  carryRecords(archive, records, populations);
   carryReport(archive, report);
   if (archive.restoring() && position.problemsBefore > report.problems.size()) {
     throw CheckpointError("its count of problem lines does not match its records");

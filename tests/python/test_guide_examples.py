@@ -162,7 +162,7 @@ def test_the_invasion_example_measures_what_the_break_even_rule_predicts(tmp_pat
     printed = _run_as_written("7.6", tmp_path)
     assert ("P2: break-even 0.00896 vs sugar 0.00964: predicted +0.00716, measured +0.00725"
             in printed)
-    assert ("P3: break-even 0.00992 vs sugar 0.00964: predicted -0.00250, measured -0.00242"
+    assert ("P3: break-even 0.00992 vs sugar 0.00964: predicted -0.00249, measured -0.00242"
             in printed)
     assert (tmp_path / "invasion.png").stat().st_size > 0
 
@@ -188,6 +188,8 @@ def test_the_outcome_by_gene_set_example_runs_as_written(tmp_path):
     sweep = microcosm.load_sweep(tmp_path / "evolution")
     communities = sweep.communities()
     assert communities.groupby("FLOW")["runs"].sum().tolist() == [8, 8]
-    assert "community" in printed and "median_size" in printed
+    assert str(communities) in printed
+    alive = sweep.populations[sweep.populations["alive"]]
+    assert all(genes in printed for genes in alive["genes"].unique())
     for name in ("evolution.png", "lineages.png"):
         assert (tmp_path / name).stat().st_size > 0

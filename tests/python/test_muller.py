@@ -16,8 +16,9 @@ EXAMPLE_RUNS = {"stochastic": "stochastic_evolution.txt",
 @pytest.fixture(scope="module", params=sorted(EXAMPLE_RUNS))
 def run(request, tmp_path_factory):
     # The scripts name their seeds.
-    return microcosm.run(EXAMPLES / EXAMPLE_RUNS[request.param],
-                         workdir=tmp_path_factory.mktemp(request.param))
+    with microcosm.run(EXAMPLES / EXAMPLE_RUNS[request.param],
+                       workdir=tmp_path_factory.mktemp(request.param)) as result:
+        yield result
 
 
 def _bands_of(figure):
@@ -77,30 +78,30 @@ def test_equal_gene_sets_have_equal_colours_and_events_are_marked(run):
 
 
 def test_the_lineages_of_the_examples_are_nested():
-    stochastic = microcosm.run(EXAMPLES / EXAMPLE_RUNS["stochastic"])
-    parents = lineage(stochastic.populations)
-    origins = stochastic.populations.set_index("population")
-    assert {"gene loss", "transfer"} <= set(origins["origin"])
-    for child, parent in parents.items():
-        listed = origins.loc[child, "parents"].split("+")
-        # Cells that took genes in a transfer (donor+acceptor) are the acceptor's.
-        expected = listed[-1] if origins.loc[child, "origin"] == "transfer" else listed[0]
-        assert parent == (int(expected) if expected else None)
-    phage = microcosm.run(EXAMPLES / EXAMPLE_RUNS["phage"])
-    infected = phage.populations[phage.populations["kind"] == "infected"]["population"]
-    assert all(lineage(phage.populations)[k] is not None for k in infected)
+    with microcosm.run(EXAMPLES / EXAMPLE_RUNS["stochastic"]) as stochastic, \
+            microcosm.run(EXAMPLES / EXAMPLE_RUNS["phage"]) as phage:
+        parents = lineage(stochastic.populations)
+        origins = stochastic.populations.set_index("population")
+        assert {"gene loss", "transfer"} <= set(origins["origin"])
+        for child, parent in parents.items():
+            listed = origins.loc[child, "parents"].split("+")
+            # Cells that took genes in a transfer (donor+acceptor) are the acceptor's.
+            expected = listed[-1] if origins.loc[child, "origin"] == "transfer" else listed[0]
+            assert parent == (int(expected) if expected else None)
+        infected = phage.populations[phage.populations["kind"] == "infected"]["population"]
+        assert all(lineage(phage.populations)[k] is not None for k in infected)
 
 
 def test_a_long_run_is_drawn_at_a_bounded_number_of_time_points(tmp_path):
-    invasion = microcosm.run(EXAMPLES / EXAMPLE_RUNS["invasion"])
-    assert len(invasion.sizes) > 10 * MAX_TIME_POINTS
-    bands = muller_bands(invasion)
-    assert len(bands) <= MAX_TIME_POINTS + len(invasion.events) + 1
-    # The invaders appear in the picture at the iteration they were added.
-    assert 3000 in bands.index and bands.index[-1] == invasion.sizes.index[-1]
-    figure = invasion.plot_muller(tmp_path / "muller.png")
-    assert (tmp_path / "muller.png").read_bytes().startswith(b"\x89PNG")
-    assert figure.axes[0].get_ylim() == (0, 1)
+    with microcosm.run(EXAMPLES / EXAMPLE_RUNS["invasion"], workdir=tmp_path) as invasion:
+        assert len(invasion.sizes) > 10 * MAX_TIME_POINTS
+        bands = muller_bands(invasion)
+        assert len(bands) <= MAX_TIME_POINTS + len(invasion.events) + 1
+        # The invaders appear in the picture at the iteration they were added.
+        assert 3000 in bands.index and bands.index[-1] == invasion.sizes.index[-1]
+        figure = invasion.plot_muller(tmp_path / "muller.png")
+        assert (tmp_path / "muller.png").read_bytes().startswith(b"\x89PNG")
+        assert figure.axes[0].get_ylim() == (0, 1)
 
 
 def test_a_muller_plot_refuses_a_file_it_cannot_write(tmp_path):

@@ -140,9 +140,6 @@ def test_the_runners_sizes_at_answers_iterations_off_the_recorded_grid(tmp_path)
     program = os.environ.get("MICROCOSM_RUNNER")
     if not program:
         pytest.skip("MICROCOSM_RUNNER names no runner (CTest sets it)")
-    if "--sizes-at" not in subprocess.run([program, "--help"], capture_output=True,
-                                          text=True).stdout:
-        pytest.skip("this runner has no --sizes-at")
     script = EXAMPLES / "single_population.txt"
     (tmp_path / "grid").mkdir()
     subprocess.run([program, "-C", str(tmp_path / "grid"), "--every", "50", "--sizes-at",

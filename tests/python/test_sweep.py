@@ -278,3 +278,26 @@ def test_communities_of_a_summary_without_them_are_refused(tmp_path):
     sweep = _summary(tmp_path, ["1,1,0.1,5,1,ok,10,3,0.1,"])
     with pytest.raises(ValueError, match="no column 'community'"):
         sweep.communities()
+
+
+def test_a_sweep_of_linked_cases_reads_and_draws_by_its_dotted_keys(tmp_path):
+    program = os.environ.get("MICROCOSM_SWEEP")
+    if not program:
+        pytest.skip("MICROCOSM_SWEEP names no sweep runner (CTest sets it)")
+    folder = tmp_path / "invasions"
+    subprocess.run([program, str(EXAMPLES / "guide" / "invasion_from_rare.txt"),
+                    "--case", "P2.SIZE=0,P3.SIZE=0", "--case", "P2.SIZE=1e6,P3.SIZE=0",
+                    "--vary", "FLOW=0.1", "--vary", "FLOW=0.11", "--no-spectra", "-j", "2",
+                    "-o", str(folder)], check=True, capture_output=True, timeout=600)
+    sweep = microcosm.load_sweep(folder)
+    summary = sweep.summary
+    assert list(summary["case"]) == [1, 1, 2, 2] and list(summary["FLOW"]) == [0.1, 0.11] * 2
+    assert list(summary["P2.SIZE"]) == [0, 0, 1e6, 1e6]
+    assert summary["alive_P2"].dtype == "boolean" and summary["alive_P2"].all()
+    assert (summary["invasion_rate_P3"] < 0).all()
+    trajectories = sweep.trajectories()
+    assert set(trajectories["P2.SIZE"]) == {0, 1e6}
+    figure = sweep.plot_trajectories(hue="P2.SIZE")
+    panels = [a for a in figure.axes if a.get_visible()]
+    assert [a.get_title(loc="left") for a in panels] == ["FLOW=0.1", "FLOW=0.11"]
+    assert [t.get_text() for t in panels[-1].get_legend().get_texts()] == ["0.0", "1000000.0"]

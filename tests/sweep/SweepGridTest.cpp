@@ -80,9 +80,9 @@ TEST(SweepGrid, CasesAreOneAxisCrossedWithTheOthersAndVarySlowest) {
 }
 
 TEST(SweepGrid, CasesAloneAreTheVariants) {
-  const SweepGrid g = withCases({}, {"FLOW=0.1,COMSUB=5", "FLOW=0.2,COMSUB=10"});
+  const SweepGrid g = withCases({}, {"FLOW=0.1,COMSUB=5", "FLOW=0.2,COMSUB=10,2.5,,1"});
   ASSERT_EQ(g.variantCount(), 2u);
-  EXPECT_EQ(describe(g.variant(1)), "FLOW=0.2;COMSUB=10;");
+  EXPECT_EQ(describe(g.variant(1)), "FLOW=0.2;COMSUB=10,2.5,,1;");
 }
 
 struct BadCaseOptions {
@@ -111,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCaseOptions{"Empty", {}, {" "}, "--case  : expected KEY=VALUE[,KEY=VALUE...]"},
         BadCaseOptions{"NoValue", {}, {"FLOW"}, "--case FLOW: expected KEY=VALUE"},
+        BadCaseOptions{"KeyWithoutValue", {}, {"P1.SIZE=0,P2.SIZE"}, "(P2.SIZE has no =VALUE)"},
         BadCaseOptions{"NoKey", {}, {"FLOW=1,=2"}, "--case FLOW=1,=2: expected KEY=VALUE"},
         BadCaseOptions{"LeadingComma", {}, {",FLOW=1"}, "--case ,FLOW=1: expected KEY=VALUE"},
         BadCaseOptions{"KeyTwice", {}, {"FLOW=1,flow=2"}, "--case FLOW=1,flow=2: flow is given twice"},

@@ -1,6 +1,7 @@
 #include "sweep/SweepGrid.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <boost/algorithm/string.hpp>
@@ -46,6 +47,19 @@ void SweepGrid::add(const std::string& option) {
   values.push_back(value);
 }
 
+namespace {
+
+// A number, or nothing (consecutive commas in a list).
+bool isListItem(const std::string& piece) {
+  const std::string item = boost::trim_copy(piece);
+  if (item.empty()) return true;
+  char* end = nullptr;
+  std::strtod(item.c_str(), &end);
+  return end == item.c_str() + item.size();
+}
+
+}  // namespace
+
 std::vector<Assignment> SweepGrid::caseParts(const std::string& option) {
   const std::string malformed = "--case " + option + ": expected KEY=VALUE[,KEY=VALUE...]";
   if (boost::trim_copy(option).empty()) throw std::invalid_argument(malformed);
@@ -55,7 +69,11 @@ std::vector<Assignment> SweepGrid::caseParts(const std::string& option) {
   for (const std::string& piece : pieces) {
     const std::string::size_type equals = piece.find('=');
     if (equals == std::string::npos) {
-      if (parts.empty()) throw std::invalid_argument(malformed);
+      // A list value (COMSUB=5,3) goes on with numbers; a key without its value is a slip.
+      if (parts.empty() || !isListItem(piece)) {
+        throw std::invalid_argument(malformed + " (" + boost::trim_copy(piece) +
+                                    " has no =VALUE)");
+      }
       parts.back().value += "," + piece;
       continue;
     }
