@@ -75,7 +75,8 @@ bool MiraProcessor::readIterationCount(const ScriptLine& line, unsigned int inde
     return false;
   }
   if (count >= 0) return true;
-  RunLog::warn("Warning! Script line ", editorLine(index), ": ", line.key, " must be at least 0, not ", count, " (nothing iterated)");
+  RunLog::warn("Warning! Script line ", editorLine(index), ": ", line.key,
+               " must be at least 0, not ", count, " (nothing iterated)");
   return false;
 }
 

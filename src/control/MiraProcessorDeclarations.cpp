@@ -135,7 +135,8 @@ std::string rangeText(const Range& range) {
 
 void warnOutOfRange(unsigned int line, const std::string& key, const Range& range,
                     const std::string& value) {
-  RunLog::warn("Warning! Script line ", line, ": ", key, " must ", rangeText(range), ", not ", value, " (ignored)");
+  RunLog::warn("Warning! Script line ", line, ": ", key, " must ", rangeText(range), ", not ",
+               value, " (ignored)");
 }
 
 // Reads a value into a copy and stores it only when it lies in the range.
