@@ -27,90 +27,6 @@ void divideByCapacity(const std::vector<double>& stock, double capacityPerCell,
   for (std::size_t k = 0; k < stock.size(); ++k) perCell[k] = stock[k] / capacityPerCell;
 }
 
-// Where a row's cells are summed: every allele's cells in double and in float, `targets` the
-// allele of each gene before the last that the row's genotypes share, and the last gene's
-// alleles from `lastFirst` on, one per genotype.
-struct RowSums {
-  double* cells;
-  float* cellsRounded;
-  const std::size_t* targets;
-  std::size_t lastFirst;
-};
-
-// Adds a row's cells, in order, to the sums of `Genes` genes before the last (from `targets`)
-// and, WithTotal, to the running total and to the last gene's alleles. The sums of the genes run
-// side by side in the lanes of vector registers (GCC's and clang's vector extensions): each lane
-// adds the same values in the same order as a sum of its own would, so the bits are those of
-// separate sums, with a third of the instructions.
-typedef double DoublePair __attribute__((vector_size(16)));
-typedef float FloatQuad __attribute__((vector_size(16)));
-
-template <std::size_t Genes, bool WithTotal>
-double addRowToGenes(const float* rowCells, std::size_t count, double total, const RowSums& to,
-                     const std::size_t* targets) {
-  constexpr std::size_t kPairs = Genes == 0 ? 1 : (Genes + 1) / 2;
-  constexpr std::size_t kQuads = Genes == 0 ? 1 : (Genes + 3) / 4;
-  const auto sum = [&](std::size_t g) { return g < Genes ? to.cells[targets[g]] : 0.0; };
-  const auto roundedSum = [&](std::size_t g) {
-    return g < Genes ? to.cellsRounded[targets[g]] : 0.0f;
-  };
-  // Built from scalars and read back by lane only outside the loop: indexing lanes inside it
-  // would keep the vectors in memory.
-  DoublePair sums[kPairs];
-  FloatQuad roundedSums[kQuads];
-#pragma GCC unroll 8
-  for (std::size_t p = 0; p < kPairs; ++p) sums[p] = DoublePair{sum(2 * p), sum(2 * p + 1)};
-#pragma GCC unroll 8
-  for (std::size_t q = 0; q < kQuads; ++q) {
-    roundedSums[q] = FloatQuad{roundedSum(4 * q), roundedSum(4 * q + 1), roundedSum(4 * q + 2),
-                               roundedSum(4 * q + 3)};
-  }
-  double* const lastCells = to.cells + to.lastFirst;
-  float* const lastRounded = to.cellsRounded + to.lastFirst;
-  for (std::size_t i = 0; i < count; ++i) {
-    const float genotypeCells = rowCells[i];
-    const double widened = genotypeCells;
-    if constexpr (Genes > 0) {
-      const DoublePair pair = {widened, widened};
-      const FloatQuad quad = {genotypeCells, genotypeCells, genotypeCells, genotypeCells};
-#pragma GCC unroll 8
-      for (std::size_t p = 0; p < kPairs; ++p) sums[p] += pair;
-#pragma GCC unroll 8
-      for (std::size_t q = 0; q < kQuads; ++q) roundedSums[q] += quad;
-    }
-    if constexpr (WithTotal) {
-      lastCells[i] += widened;
-      lastRounded[i] += genotypeCells;
-      total += widened;
-    }
-  }
-#pragma GCC unroll 8
-  for (std::size_t g = 0; g < Genes; ++g) {
-    to.cells[targets[g]] = sums[g / 2][g % 2];
-    to.cellsRounded[targets[g]] = roundedSums[g / 4][g % 4];
-  }
-  return total;
-}
-
-double addRowToChosen(std::size_t genes, const float* rowCells, std::size_t count, double total,
-                      const RowSums& to) {
-  switch (genes) {
-    case 0: return addRowToGenes<0, true>(rowCells, count, total, to, to.targets);
-    case 1: return addRowToGenes<1, true>(rowCells, count, total, to, to.targets);
-    case 2: return addRowToGenes<2, true>(rowCells, count, total, to, to.targets);
-    case 3: return addRowToGenes<3, true>(rowCells, count, total, to, to.targets);
-    case 4: return addRowToGenes<4, true>(rowCells, count, total, to, to.targets);
-    case 5: return addRowToGenes<5, true>(rowCells, count, total, to, to.targets);
-    case 6: return addRowToGenes<6, true>(rowCells, count, total, to, to.targets);
-    default: break;
-  }
-  // More genes: the seventh and later ones each in a pass of their own, in genotype order.
-  for (std::size_t g = 7; g < genes; ++g) {
-    addRowToGenes<1, false>(rowCells, count, 0.0, to, &to.targets[g]);
-  }
-  return addRowToGenes<7, true>(rowCells, count, total, to, to.targets);
-}
-
 }  // namespace
 
 PolymorphPopulationProcessor::PolymorphPopulationProcessor(std::string name)
@@ -192,8 +108,6 @@ void PolymorphPopulationProcessor::gatherAlleles(PolymorphPopulation& reproduced
     alleleCells[g++].assign(gene.alleleValues.size(), 0.0);
   });
   scratch.firstAllele.push_back(scratch.values.size());
-  scratch.cells.assign(scratch.values.size(), 0.0);
-  scratch.cellsRounded.assign(scratch.values.size(), 0.0f);
   scratch.rowCells.resize(genes == 0 ? 0 : scratch.firstAllele[genes] - scratch.firstAllele[genes - 1]);
   scratch.rowTargets.resize(genes);
   scratch.chosen.assign(genes, 0);
@@ -249,19 +163,21 @@ double PolymorphPopulationProcessor::runGenotypeLoop(const PolymorphPopulation& 
   // A row of genotypes without cells gives nothing to the built-in strategies (every result is
   // 0 below the minimal size), so it is skipped, with the same sums.
   const bool skipEmptyRows = combiningTerms && Settings::POPULATION_MIN_SIZE > 0;
-  double total = 0.0;
+  sums.start(scratch.values.size());
   do {
-    if (!(skipEmptyRows && scratch.partialSize[genes - 1] == 0.0f)) {
-      total = addLastGeneRow(total, reproduced);
+    if (skipEmptyRows && scratch.partialSize[genes - 1] == 0.0f) {
+      sums.skipRow();
+    } else {
+      addLastGeneRow(reproduced);
     }
   } while (nextRow());
-  return total;
+  sums.finish();
+  return sums.total();
 }
 
 // The genotypes that differ only in the allele of the last gene, which turns fastest: their
-// results first, then the sums, each taken in genotype order.
-double PolymorphPopulationProcessor::addLastGeneRow(double total,
-                                                    const PolymorphPopulation& reproduced) {
+// results, then their sums.
+void PolymorphPopulationProcessor::addLastGeneRow(const PolymorphPopulation& reproduced) {
   const std::size_t genes = scratch.chosen.size();
   const std::size_t last = genes - 1;
   const std::size_t first = scratch.firstAllele[last];
@@ -284,9 +200,7 @@ double PolymorphPopulationProcessor::addLastGeneRow(double total,
   for (std::size_t g = 0; g < last; ++g) {
     scratch.rowTargets[g] = scratch.firstAllele[g] + scratch.chosen[g];
   }
-  const RowSums to = {scratch.cells.data(), scratch.cellsRounded.data(), scratch.rowTargets.data(),
-                      first};
-  return addRowToChosen(last, rowCells, count, total, to);
+  sums.addRow(rowCells, count, scratch.rowTargets.data(), last, first);
 }
 
 // Re-derives the genotype from `firstGene` on, up to the last gene, after the odometer moved
@@ -342,8 +256,8 @@ void PolymorphPopulationProcessor::storeShares(PolymorphPopulation& reproduced, 
   forEachUtilisationGene(reproduced.genome, [&](GeneticSpectrumVector& gene) {
     for (std::size_t a = 0; a < alleleCells[g].size(); ++a) {
       const std::size_t allele = scratch.firstAllele[g] + a;
-      gene.alleleConcentrations.at(a) = static_cast<float>(scratch.cellsRounded[allele] / newSize);
-      alleleCells[g][a] = scratch.cells[allele];
+      gene.alleleConcentrations.at(a) = static_cast<float>(sums.roundedCells()[allele] / newSize);
+      alleleCells[g][a] = sums.cells()[allele];
     }
     assert(!(newSize > 0) || sharesSumToOne(gene.alleleConcentrations));
     ++g;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MicrocosmExport.h"
+#include "populations/GenotypeSums.h"
 #include "strategies/trophic/AlleleTerms.h"
 #include "strategies/trophic/Increaser.h"
 
@@ -62,8 +63,6 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
     std::vector<std::size_t> firstAllele;  // per gene, then the total number of alleles
     std::vector<float> values;
     std::vector<float> shares;
-    std::vector<double> cells;        // cells per allele, summed in double
-    std::vector<float> cellsRounded;  // the same sums in float
     std::vector<std::size_t> chosen;  // the odometer: the allele each gene contributes
     std::vector<float> partialSize;   // genotype size over the genes before each gene
     std::vector<float> genotypeAlleles;
@@ -81,7 +80,7 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
   bool prepareAlleleTerms(const PolymorphPopulation& reproduced);
   // The new population size: the sum of every genotype's cells after the step.
   double runGenotypeLoop(const PolymorphPopulation& reproduced);
-  double addLastGeneRow(double total, const PolymorphPopulation& reproduced);
+  void addLastGeneRow(const PolymorphPopulation& reproduced);
   void chooseFrom(std::size_t firstGene);
   bool nextRow();
   // The increaser's result for the chosen genotype.
@@ -89,6 +88,7 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
   void storeShares(PolymorphPopulation& reproduced, double newSize);
 
   Scratch scratch;
+  GenotypeSums sums;
   std::unique_ptr<AlleleTerms> alleleTerms;  // null for plug-in increasers
   const std::type_info* alleleTermsType = nullptr;  // the increaser class they were made for
   bool combiningTerms = false;               // in the current step

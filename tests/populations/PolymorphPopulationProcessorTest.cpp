@@ -13,6 +13,7 @@
 #include "strategies/trophic/InhibitoryIncreaser.h"
 #include "support/CerrCapture.h"
 #include "support/Genomes.h"
+#include "support/PlainBlockedSums.h"
 
 namespace {
 
@@ -123,12 +124,11 @@ TEST_F(GenotypeLoop, VisitsEveryAlleleCombinationWithTheLastGeneTurningFastest) 
 }
 
 // The genotype loop written out plainly: recursion over the genes, the size a running float
-// product, each allele's cells summed in double and in float, one genotype after the other.
+// product; each genotype's result, rounded to float, with the alleles it takes.
 struct PlainResult {
   std::vector<double> sizes;
-  double total = 0;
-  std::vector<std::vector<double>> sums;
-  std::vector<std::vector<float>> roundedSums;
+  std::vector<float> cells;
+  std::vector<std::vector<std::size_t>> chosen;
 };
 
 void plainLoop(const std::vector<const GeneticSpectrumVector*>& genes, std::size_t g, float size,
@@ -136,13 +136,9 @@ void plainLoop(const std::vector<const GeneticSpectrumVector*>& genes, std::size
                const std::function<double(double, const std::vector<float>&)>& rule,
                PlainResult& result) {
   if (g == genes.size()) {
-    const float cells = static_cast<float>(rule(size, alleles));
     result.sizes.push_back(size);
-    result.total += cells;
-    for (std::size_t k = 0; k < genes.size(); ++k) {
-      result.sums[k][chosen[k]] += cells;
-      result.roundedSums[k][chosen[k]] += cells;
-    }
+    result.cells.push_back(static_cast<float>(rule(size, alleles)));
+    result.chosen.push_back(chosen);
     return;
   }
   for (std::size_t a = 0; a < genes[g]->alleleValues.size(); ++a) {
@@ -155,12 +151,35 @@ void plainLoop(const std::vector<const GeneticSpectrumVector*>& genes, std::size
   }
 }
 
-// N genes, then S genes. The sums of the genes before the last are taken together: the counts
-// give one to eight genes before the last, odd and even numbers of them, and more than the loop
-// takes at once. (A lone gene has a test of its own.)
+// The plain loop's results summed in the documented order: rows of the last gene's alleles,
+// alleles flattened gene after gene.
+PlainSums sumsOf(const PlainResult& plain, const std::vector<const GeneticSpectrumVector*>& genes) {
+  std::vector<std::size_t> first;
+  std::size_t alleles = 0;
+  for (const GeneticSpectrumVector* g : genes) {
+    first.push_back(alleles);
+    alleles += g->alleleValues.size();
+  }
+  const std::size_t rowLength = genes.back()->alleleValues.size();
+  std::vector<std::vector<float>> rows;
+  std::vector<std::vector<std::size_t>> chosen;
+  for (std::size_t i = 0; i < plain.cells.size(); i += rowLength) {
+    rows.emplace_back(plain.cells.begin() + i, plain.cells.begin() + i + rowLength);
+    chosen.emplace_back();
+    for (std::size_t g = 0; g + 1 < genes.size(); ++g) {
+      chosen.back().push_back(first[g] + plain.chosen[i][g]);
+    }
+  }
+  return plainBlockedSums(rows, chosen, alleles, first.back(), GenotypeSums::kRowsPerBlock);
+}
+
+// N genes, then S genes: one to eight genes before the last, and rows from one to many blocks.
+// `lastAlleles`, when not 0, gives the last gene that many alleles, for rows longer than the
+// lanes of a row's sum. (A lone gene has a test of its own.)
 struct GeneCounts {
   int ns;
   int ss;
+  int lastAlleles = 0;
 };
 
 class GenotypeLoopShapes : public GenotypeLoop, public ::testing::WithParamInterface<GeneCounts> {
@@ -178,6 +197,17 @@ TEST_P(GenotypeLoopShapes, AgreesWithThePlainLoop) {
   std::vector<GeneticSpectrumVector> ss;
   for (int k = 0; k < GetParam().ns; ++k) ns.push_back(shapedGene(GENE_N, k, k));
   for (int k = 0; k < GetParam().ss; ++k) ss.push_back(shapedGene(GENE_S, k, GetParam().ns + k));
+  if (GetParam().lastAlleles > 0) {
+    GeneticSpectrumVector& last = ss.empty() ? ns.back() : ss.back();
+    const int count = GetParam().lastAlleles;
+    std::vector<float> values;
+    std::vector<float> shares;
+    for (int a = 0; a < count; ++a) {
+      values.push_back(0.2f + 0.1f * static_cast<float>(a));
+      shares.push_back(1.0f / static_cast<float>(count));
+    }
+    last = gene(ss.empty() ? GENE_N : GENE_S, last.subNum, values, shares);
+  }
   const PopulationGenome genome = genomeOf(ns, ss);
   const auto growth = [](double size, const std::vector<float>& a) {
     double factor = 0.4;
@@ -187,32 +217,30 @@ TEST_P(GenotypeLoopShapes, AgreesWithThePlainLoop) {
   std::vector<const GeneticSpectrumVector*> genes;
   for (const GeneticSpectrumVector& g : genome.genesN) genes.push_back(&g);
   for (const GeneticSpectrumVector& g : genome.genesS) genes.push_back(&g);
-  PlainResult expected;
-  for (const GeneticSpectrumVector* g : genes) {
-    expected.sums.emplace_back(g->alleleValues.size());
-    expected.roundedSums.emplace_back(g->alleleValues.size());
-  }
+  PlainResult plain;
   std::vector<float> alleles;
   std::vector<std::size_t> chosen;
-  plainLoop(genes, 0, static_cast<float>(777.7), alleles, chosen, growth, expected);
+  plainLoop(genes, 0, static_cast<float>(777.7), alleles, chosen, growth, plain);
+  const PlainSums expected = sumsOf(plain, genes);
 
   auto population = populationOf(genome, 777.7, GetParam().ns, std::max(1, GetParam().ss));
   rule = [&growth](const IncreaserCall& call) { return growth(call.genotypeSize, call.alleles); };
   population->reproduceMPI(0);
 
-  ASSERT_EQ(calls.size(), expected.sizes.size());
+  ASSERT_EQ(calls.size(), plain.sizes.size());
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    EXPECT_EQ(calls[i].genotypeSize, expected.sizes[i]);
+    EXPECT_EQ(calls[i].genotypeSize, plain.sizes[i]);
   }
   EXPECT_EQ(population->size, expected.total);
-  EXPECT_EQ(population->processor->alleleCells, expected.sums);
+  std::size_t allele = 0;
   for (std::size_t g = 0; g < genes.size(); ++g) {
     const std::size_t n = static_cast<std::size_t>(GetParam().ns);
     const GeneticSpectrumVector& grown =
         g < n ? population->genome.genesN[g] : population->genome.genesS[g - n];
-    for (std::size_t a = 0; a < grown.alleleConcentrations.size(); ++a) {
+    for (std::size_t a = 0; a < grown.alleleConcentrations.size(); ++a, ++allele) {
+      EXPECT_EQ(population->processor->alleleCells[g][a], expected.cells[allele]);
       EXPECT_EQ(grown.alleleConcentrations[a],
-                static_cast<float>(expected.roundedSums[g][a] / expected.total));
+                static_cast<float>(expected.rounded[allele] / expected.total));
     }
   }
 }
@@ -220,9 +248,11 @@ TEST_P(GenotypeLoopShapes, AgreesWithThePlainLoop) {
 INSTANTIATE_TEST_SUITE_P(
     GeneCounts, GenotypeLoopShapes,
     ::testing::Values(GeneCounts{1, 1}, GeneCounts{2, 0}, GeneCounts{2, 1}, GeneCounts{4, 0},
-                      GeneCounts{3, 2}, GeneCounts{4, 4}, GeneCounts{6, 3}),
+                      GeneCounts{3, 2}, GeneCounts{4, 4}, GeneCounts{6, 3},
+                      GeneCounts{2, 1, 9}, GeneCounts{5, 2, 6}),
     [](const ::testing::TestParamInfo<GeneCounts>& info) {
-      return "N" + std::to_string(info.param.ns) + "S" + std::to_string(info.param.ss);
+      return "N" + std::to_string(info.param.ns) + "S" + std::to_string(info.param.ss) +
+             (info.param.lastAlleles > 0 ? "L" + std::to_string(info.param.lastAlleles) : "");
     });
 
 TEST_F(GenotypeLoop, ALoneGeneKeepsTheExactGenotypeSizeWhileMoreGenesRoundItToFloat) {
