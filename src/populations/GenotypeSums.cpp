@@ -5,33 +5,43 @@
 
 namespace {
 
-typedef double DoubleLanes __attribute__((vector_size(32)));
-typedef float FloatLanes __attribute__((vector_size(16)));
-
 struct RowSum {
   double cells;
   float rounded;
 };
 
-// The row's four lanes, combined pairwise. The lanes past the row's end add 0, which leaves
-// them as they are.
+// The row's four lanes, combined pairwise.
 RowSum sumRow(const float* cells, std::size_t count) {
-  DoubleLanes lanes = {0, 0, 0, 0};
-  FloatLanes roundedLanes = {0, 0, 0, 0};
+  double d0 = 0, d1 = 0, d2 = 0, d3 = 0;
+  float f0 = 0, f1 = 0, f2 = 0, f3 = 0;
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    const FloatLanes four = {cells[i], cells[i + 1], cells[i + 2], cells[i + 3]};
-    roundedLanes += four;
-    lanes += __builtin_convertvector(four, DoubleLanes);
+    d0 += cells[i];
+    d1 += cells[i + 1];
+    d2 += cells[i + 2];
+    d3 += cells[i + 3];
+    f0 += cells[i];
+    f1 += cells[i + 1];
+    f2 += cells[i + 2];
+    f3 += cells[i + 3];
   }
-  if (i < count) {
-    FloatLanes rest = {0, 0, 0, 0};
-    for (std::size_t j = 0; i + j < count; ++j) rest[j] = cells[i + j];
-    roundedLanes += rest;
-    lanes += __builtin_convertvector(rest, DoubleLanes);
+  switch (count - i) {
+    case 3:
+      d2 += cells[i + 2];
+      f2 += cells[i + 2];
+      [[fallthrough]];
+    case 2:
+      d1 += cells[i + 1];
+      f1 += cells[i + 1];
+      [[fallthrough]];
+    case 1:
+      d0 += cells[i];
+      f0 += cells[i];
+      break;
+    default:
+      break;
   }
-  return {(lanes[0] + lanes[1]) + (lanes[2] + lanes[3]),
-          (roundedLanes[0] + roundedLanes[1]) + (roundedLanes[2] + roundedLanes[3])};
+  return {(d0 + d1) + (d2 + d3), (f0 + f1) + (f2 + f3)};
 }
 
 }  // namespace
