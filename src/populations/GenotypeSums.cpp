@@ -5,6 +5,13 @@
 
 namespace {
 
+// The largest power of two below `n` (n > 1): where the pairwise order splits n blocks.
+std::size_t pairwiseSplit(std::size_t n) {
+  std::size_t p = 1;
+  while (2 * p < n) p *= 2;
+  return p;
+}
+
 struct RowSum {
   double cells;
   float rounded;
@@ -91,6 +98,45 @@ void GenotypeSums::endBlock() {
 void GenotypeSums::finish() {
   if (rowsInBlock_ > 0 || depth_ == 0) endBlock();
   for (; depth_ > 1; --depth_) merge(stack_[depth_ - 2], stack_[depth_ - 1]);
+}
+
+std::vector<GenotypeSums::Span> GenotypeSums::subtrees(std::size_t blocks, std::size_t most) {
+  std::vector<Span> spans;
+  if (blocks > 0) cut(0, blocks, most == 0 ? 1 : most, spans);
+  return spans;
+}
+
+void GenotypeSums::cut(std::size_t first, std::size_t blocks, std::size_t most,
+                       std::vector<Span>& spans) {
+  if (blocks <= most) {
+    spans.push_back({first, blocks});
+    return;
+  }
+  const std::size_t left = pairwiseSplit(blocks);
+  cut(first, left, most, spans);
+  cut(first + left, blocks - left, most, spans);
+}
+
+void GenotypeSums::combine(const std::vector<Span>& spans, const std::vector<GenotypeSums>& parts) {
+  std::size_t blocks = 0;
+  for (const Span& span : spans) blocks += span.blocks;
+  std::size_t next = 0;
+  stack_.front() = combined(0, blocks, spans, parts, next);
+  depth_ = 1;
+}
+
+// The sums of the subtree of `blocks` blocks from `first`: a part's, or its halves' combined.
+GenotypeSums::Partial GenotypeSums::combined(std::size_t first, std::size_t blocks,
+                                             const std::vector<Span>& spans,
+                                             const std::vector<GenotypeSums>& parts,
+                                             std::size_t& next) const {
+  if (spans[next].firstBlock == first && spans[next].blocks == blocks) {
+    return parts[next++].stack_.front();
+  }
+  const std::size_t split = pairwiseSplit(blocks);
+  Partial left = combined(first, split, spans, parts, next);
+  merge(left, combined(first + split, blocks - split, spans, parts, next));
+  return left;
 }
 
 void GenotypeSums::clear(Partial& partial, std::size_t alleles) {

@@ -32,6 +32,19 @@ class MICROCOSM_EXPORT GenotypeSums {
   // Combines the blocks; the sums below are then those of the whole step.
   void finish();
 
+  // Consecutive blocks, for sums taken in parts.
+  struct Span {
+    std::size_t firstBlock;
+    std::size_t blocks;
+  };
+  // The `blocks` blocks of a step cut into whole subtrees of the pairwise order, each of at most
+  // `most` blocks, in block order: each can be summed apart (rows from firstBlock *
+  // kRowsPerBlock on) and the parts combined by combine() into the sums of the whole step.
+  static std::vector<Span> subtrees(std::size_t blocks, std::size_t most);
+  // These sums become those of the whole step from `parts`, the finished sums of `spans` (at
+  // least one).
+  void combine(const std::vector<Span>& spans, const std::vector<GenotypeSums>& parts);
+
   const std::vector<double>& cells() const { return stack_.front().cells; }
   const std::vector<float>& roundedCells() const { return stack_.front().rounded; }
   double total() const { return stack_.front().total; }
@@ -45,6 +58,10 @@ class MICROCOSM_EXPORT GenotypeSums {
   };
 
   void endBlock();
+  static void cut(std::size_t first, std::size_t blocks, std::size_t most,
+                  std::vector<Span>& spans);
+  Partial combined(std::size_t first, std::size_t blocks, const std::vector<Span>& spans,
+                   const std::vector<GenotypeSums>& parts, std::size_t& next) const;
   static void clear(Partial& partial, std::size_t alleles);
   // `left` becomes the sum of `left` and `right`.
   static void merge(Partial& left, const Partial& right);

@@ -1,5 +1,7 @@
 #include "populations/PolymorphPopulationProcessor.h"
 
+#include <omp.h>
+
 #include <cassert>
 #include <cmath>
 #include <sstream>
@@ -108,11 +110,6 @@ void PolymorphPopulationProcessor::gatherAlleles(PolymorphPopulation& reproduced
     alleleCells[g++].assign(gene.alleleValues.size(), 0.0);
   });
   scratch.firstAllele.push_back(scratch.values.size());
-  scratch.rowCells.resize(genes == 0 ? 0 : scratch.firstAllele[genes] - scratch.firstAllele[genes - 1]);
-  scratch.rowTargets.resize(genes);
-  scratch.chosen.assign(genes, 0);
-  scratch.partialSize.assign(genes, 0.0f);
-  scratch.genotypeAlleles.assign(genes, 0.0f);
 }
 
 void PolymorphPopulationProcessor::gatherCaptures(const PolymorphPopulation& reproduced) {
@@ -151,91 +148,154 @@ bool PolymorphPopulationProcessor::prepareAlleleTerms(const PolymorphPopulation&
 }
 
 double PolymorphPopulationProcessor::runGenotypeLoop(const PolymorphPopulation& reproduced) {
-  const std::size_t genes = scratch.chosen.size();
+  const std::size_t genes = scratch.firstAllele.size() - 1;
   // A gene without alleles leaves no genotype to visit.
+  double rows = 1;
   for (std::size_t g = 0; g < genes; ++g) {
-    if (scratch.firstAllele[g] == scratch.firstAllele[g + 1]) return 0.0;
+    const std::size_t alleles = scratch.firstAllele[g + 1] - scratch.firstAllele[g];
+    if (alleles == 0) return 0.0;
+    if (g + 1 < genes) rows *= static_cast<double>(alleles);
   }
+  RowWalker& walker = walkers.front();
+  walker.terms = alleleTerms.get();
+  prepareWalker(walker);
   // Without utilisation genes the whole population is one genotype.
-  if (genes == 0) return static_cast<float>(genotypeResult(populationSize, reproduced));
-  scratch.partialSize[0] = static_cast<float>(populationSize);
-  chooseFrom(0);
+  if (genes == 0) return static_cast<float>(genotypeResult(walker, populationSize, reproduced));
+  // Only rows of the per-allele terms are shared: a plug-in may not be called concurrently.
+  const double blocks = std::ceil(rows / GenotypeSums::kRowsPerBlock);
+  if (rowThreads > 1 && combiningTerms && blocks >= 2 && rows < 1e15) {
+    sumInParts(static_cast<std::size_t>(rows), reproduced);
+  } else {
+    walkRows(walker, 0, static_cast<std::size_t>(-1), sums, reproduced);
+  }
+  return sums.total();
+}
+
+// The blocks are cut into a few parts per thread, as whole subtrees of the pairwise order, and
+// each thread walks the rows of the parts it takes with a walker of its own.
+void PolymorphPopulationProcessor::sumInParts(std::size_t rows,
+                                              const PolymorphPopulation& reproduced) {
+  const std::size_t threads = static_cast<std::size_t>(rowThreads);
+  const std::size_t blocks = (rows + GenotypeSums::kRowsPerBlock - 1) / GenotypeSums::kRowsPerBlock;
+  const std::vector<GenotypeSums::Span> spans =
+      GenotypeSums::subtrees(blocks, (blocks + 4 * threads - 1) / (4 * threads));
+  if (walkers.size() < threads) walkers.resize(threads);
+  for (std::size_t t = 1; t < threads; ++t) {
+    walkers[t].ownTerms = alleleTerms->clone();
+    walkers[t].terms = walkers[t].ownTerms.get();
+    prepareWalker(walkers[t]);
+  }
+  if (partSums.size() < spans.size()) partSums.resize(spans.size());
+  const int parts = static_cast<int>(spans.size());
+#pragma omp parallel for num_threads(rowThreads) schedule(dynamic, 1)
+  for (int i = 0; i < parts; ++i) {
+    const GenotypeSums::Span span = spans[i];
+    walkRows(walkers[static_cast<std::size_t>(omp_get_thread_num())],
+             span.firstBlock * GenotypeSums::kRowsPerBlock,
+             span.blocks * GenotypeSums::kRowsPerBlock, partSums[i], reproduced);
+  }
+  sums.combine(spans, partSums);
+}
+
+void PolymorphPopulationProcessor::prepareWalker(RowWalker& walker) const {
+  const std::size_t genes = scratch.firstAllele.size() - 1;
+  walker.rowCells.resize(genes == 0 ? 0 : scratch.firstAllele[genes] - scratch.firstAllele[genes - 1]);
+  walker.rowTargets.resize(genes);
+  walker.chosen.assign(genes, 0);
+  walker.partialSize.assign(genes, 0.0f);
+  walker.genotypeAlleles.assign(genes, 0.0f);
+}
+
+void PolymorphPopulationProcessor::walkRows(RowWalker& walker, std::size_t firstRow,
+                                            std::size_t rows, GenotypeSums& into,
+                                            const PolymorphPopulation& reproduced) {
+  const std::size_t genes = walker.chosen.size();
+  // The odometer set to the first row: the gene before the last turns fastest.
+  for (std::size_t g = genes - 1, row = firstRow; g-- > 0;) {
+    const std::size_t alleles = scratch.firstAllele[g + 1] - scratch.firstAllele[g];
+    walker.chosen[g] = row % alleles;
+    row /= alleles;
+  }
+  walker.partialSize[0] = static_cast<float>(populationSize);
+  chooseFrom(walker, 0);
   // A row of genotypes without cells gives nothing to the built-in strategies (every result is
   // 0 below the minimal size), so it is skipped, with the same sums.
   const bool skipEmptyRows = combiningTerms && Settings::POPULATION_MIN_SIZE > 0;
-  sums.start(scratch.values.size());
+  into.start(scratch.values.size());
+  std::size_t walked = 0;
   do {
-    if (skipEmptyRows && scratch.partialSize[genes - 1] == 0.0f) {
-      sums.skipRow();
+    if (skipEmptyRows && walker.partialSize[genes - 1] == 0.0f) {
+      into.skipRow();
     } else {
-      addLastGeneRow(reproduced);
+      addLastGeneRow(walker, into, reproduced);
     }
-  } while (nextRow());
-  sums.finish();
-  return sums.total();
+  } while (++walked < rows && nextRow(walker));
+  into.finish();
 }
 
 // The genotypes that differ only in the allele of the last gene, which turns fastest: their
 // results, then their sums.
-void PolymorphPopulationProcessor::addLastGeneRow(const PolymorphPopulation& reproduced) {
-  const std::size_t genes = scratch.chosen.size();
+void PolymorphPopulationProcessor::addLastGeneRow(RowWalker& walker, GenotypeSums& into,
+                                                  const PolymorphPopulation& reproduced) {
+  const std::size_t genes = walker.chosen.size();
   const std::size_t last = genes - 1;
   const std::size_t first = scratch.firstAllele[last];
   const std::size_t count = scratch.firstAllele[genes] - first;
-  const double sizeBefore = scratch.partialSize[last];
+  const double sizeBefore = walker.partialSize[last];
   // The last factor is rounded like the others only when there were others: a single gene's
   // genotype size is the exact product of the float population size and the share.
   const bool roundSize = genes != 1;
-  float* const rowCells = scratch.rowCells.data();
+  float* const rowCells = walker.rowCells.data();
   if (combiningTerms) {
-    alleleTerms->rowResults(&scratch.shares[first], sizeBefore, roundSize, rowCells);
+    walker.terms->rowResults(&scratch.shares[first], sizeBefore, roundSize, rowCells);
   } else {
     for (std::size_t i = 0; i < count; ++i) {
-      scratch.genotypeAlleles[last] = scratch.values[first + i];
+      walker.genotypeAlleles[last] = scratch.values[first + i];
       const double product = sizeBefore * scratch.shares[first + i];
       const double size = roundSize ? static_cast<float>(product) : product;
-      rowCells[i] = static_cast<float>(genotypeResult(size, reproduced));
+      rowCells[i] = static_cast<float>(genotypeResult(walker, size, reproduced));
     }
   }
   for (std::size_t g = 0; g < last; ++g) {
-    scratch.rowTargets[g] = scratch.firstAllele[g] + scratch.chosen[g];
+    walker.rowTargets[g] = scratch.firstAllele[g] + walker.chosen[g];
   }
-  sums.addRow(rowCells, count, scratch.rowTargets.data(), last, first);
+  into.addRow(rowCells, count, walker.rowTargets.data(), last, first);
 }
 
 // Re-derives the genotype from `firstGene` on, up to the last gene, after the odometer moved
 // that gene.
-void PolymorphPopulationProcessor::chooseFrom(std::size_t firstGene) {
-  const std::size_t last = scratch.chosen.size() - 1;
+void PolymorphPopulationProcessor::chooseFrom(RowWalker& walker, std::size_t firstGene) {
+  const std::size_t last = walker.chosen.size() - 1;
   for (std::size_t g = firstGene; g < last; ++g) {
-    const std::size_t allele = scratch.firstAllele[g] + scratch.chosen[g];
+    const std::size_t allele = scratch.firstAllele[g] + walker.chosen[g];
     if (combiningTerms) {
-      alleleTerms->choose(g, allele);
+      walker.terms->choose(g, allele);
     } else {
-      scratch.genotypeAlleles[g] = scratch.values[allele];
+      walker.genotypeAlleles[g] = scratch.values[allele];
     }
     // The running product is rounded to float after every factor.
-    scratch.partialSize[g + 1] = scratch.partialSize[g] * scratch.shares[allele];
+    walker.partialSize[g + 1] = walker.partialSize[g] * scratch.shares[allele];
   }
 }
 
 // Moves the odometer over the genes before the last one.
-bool PolymorphPopulationProcessor::nextRow() {
-  for (std::size_t g = scratch.chosen.size() - 1; g-- > 0;) {
-    if (++scratch.chosen[g] < scratch.firstAllele[g + 1] - scratch.firstAllele[g]) {
-      chooseFrom(g);
+bool PolymorphPopulationProcessor::nextRow(RowWalker& walker) {
+  for (std::size_t g = walker.chosen.size() - 1; g-- > 0;) {
+    if (++walker.chosen[g] < scratch.firstAllele[g + 1] - scratch.firstAllele[g]) {
+      chooseFrom(walker, g);
       return true;
     }
-    scratch.chosen[g] = 0;
+    walker.chosen[g] = 0;
   }
   return false;
 }
 
-inline double PolymorphPopulationProcessor::genotypeResult(double genotypeSize,
-                                                    const PolymorphPopulation& reproduced) {
-  if (combiningTerms) return alleleTerms->result(genotypeSize);
+inline double PolymorphPopulationProcessor::genotypeResult(const RowWalker& walker,
+                                                           double genotypeSize,
+                                                           const PolymorphPopulation& reproduced) {
+  if (combiningTerms) return walker.terms->result(genotypeSize);
   return increaser->calculate(genotypeSize, nsGeneCount, ssGeneCount, prodGeneCount,
-                              scratch.genotypeAlleles, scratch.geneSubstrates, scratch.nsCaptured,
+                              walker.genotypeAlleles, scratch.geneSubstrates, scratch.nsCaptured,
                               scratch.ssCaptured, reproduced.deathRate, reproduced.flow,
                               populationSize);
 }

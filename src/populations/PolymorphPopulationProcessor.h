@@ -54,6 +54,9 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
   // and combined per genotype, with the same results as calling the increaser for every
   // genotype. Set this to call it for every genotype all the same (for comparisons).
   bool callIncreaserPerGenotype = false;
+  // Threads that may share the rows of one step, for the built-in increasers (1: the calling
+  // thread alone). The results are the same bits whatever the number.
+  int rowThreads = 1;
 
  private:
   // Working arrays of the genotype loop, flattened over the alleles of all utilisation genes.
@@ -63,14 +66,19 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
     std::vector<std::size_t> firstAllele;  // per gene, then the total number of alleles
     std::vector<float> values;
     std::vector<float> shares;
-    std::vector<std::size_t> chosen;  // the odometer: the allele each gene contributes
-    std::vector<float> partialSize;   // genotype size over the genes before each gene
-    std::vector<float> genotypeAlleles;
-    std::vector<float> rowCells;            // the results of the genotypes of one row
-    std::vector<std::size_t> rowTargets;    // per gene before the last, its chosen allele
     std::vector<int> geneSubstrates;
     std::vector<double> nsCaptured;  // in units of one cell's capacity
     std::vector<double> ssCaptured;
+  };
+  // What one thread needs to walk rows of genotypes.
+  struct RowWalker {
+    std::vector<std::size_t> chosen;  // the odometer: the allele each gene contributes
+    std::vector<float> partialSize;   // genotype size over the genes before each gene
+    std::vector<float> genotypeAlleles;
+    std::vector<float> rowCells;          // the results of the genotypes of one row
+    std::vector<std::size_t> rowTargets;  // per gene before the last, its chosen allele
+    AlleleTerms* terms = nullptr;         // the step's terms, or this thread's copy of them
+    std::unique_ptr<AlleleTerms> ownTerms;
   };
 
   void reportMissingIncreaser(const PolymorphPopulation& reproduced, std::ostream& messages);
@@ -80,15 +88,25 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
   bool prepareAlleleTerms(const PolymorphPopulation& reproduced);
   // The new population size: the sum of every genotype's cells after the step.
   double runGenotypeLoop(const PolymorphPopulation& reproduced);
-  void addLastGeneRow(const PolymorphPopulation& reproduced);
-  void chooseFrom(std::size_t firstGene);
-  bool nextRow();
-  // The increaser's result for the chosen genotype.
-  double genotypeResult(double genotypeSize, const PolymorphPopulation& reproduced);
+  // The rows' sums taken in parts by rowThreads threads.
+  void sumInParts(std::size_t rows, const PolymorphPopulation& reproduced);
+  void prepareWalker(RowWalker& walker) const;
+  // Walks at most `rows` rows from row `firstRow` on into `into`.
+  void walkRows(RowWalker& walker, std::size_t firstRow, std::size_t rows, GenotypeSums& into,
+                const PolymorphPopulation& reproduced);
+  void addLastGeneRow(RowWalker& walker, GenotypeSums& into,
+                      const PolymorphPopulation& reproduced);
+  void chooseFrom(RowWalker& walker, std::size_t firstGene);
+  bool nextRow(RowWalker& walker);
+  // The increaser's result for the walker's genotype.
+  double genotypeResult(const RowWalker& walker, double genotypeSize,
+                        const PolymorphPopulation& reproduced);
   void storeShares(PolymorphPopulation& reproduced, double newSize);
 
   Scratch scratch;
+  std::vector<RowWalker> walkers = std::vector<RowWalker>(1);
   GenotypeSums sums;
+  std::vector<GenotypeSums> partSums;
   std::unique_ptr<AlleleTerms> alleleTerms;  // null for plug-in increasers
   const std::type_info* alleleTermsType = nullptr;  // the increaser class they were made for
   bool combiningTerms = false;               // in the current step

@@ -69,7 +69,8 @@ std::vector<Case> genomes() {
 
 // The terms change no bit of any step: sizes, shares and allele cells after several steps agree
 // with the increaser called for every genotype (where the terms pay off: every genome for the
-// Liebig strategies, the largest one for the others).
+// Liebig strategies, the largest one for the others), and so do the terms when three threads
+// share the rows of a step.
 TEST(AlleleTerms, GiveTheBitsOfTheIncreaserCalledPerGenotype) {
   IncreasersCollection::initCollection();
   SemiInhibitoryIncreaser::numOfActivators = 1;
@@ -80,20 +81,24 @@ TEST(AlleleTerms, GiveTheBitsOfTheIncreaserCalledPerGenotype) {
       auto combined = populationOf(c.genome, increaser, 1e6);
       auto perGenotype = populationOf(c.genome, increaser, 1e6);
       perGenotype->processor->callIncreaserPerGenotype = true;
+      auto shared = populationOf(c.genome, increaser, 1e6);
+      shared->processor->rowThreads = 3;
       for (int step = 0; step < 4; ++step) {
-        for (PolymorphPopulation* population : {combined.get(), perGenotype.get()}) {
+        for (PolymorphPopulation* population : {combined.get(), perGenotype.get(), shared.get()}) {
           feed(*population);
           population->reproduceMPI(0);
         }
-        ASSERT_TRUE(sameBits(combined->size, perGenotype->size))
-            << combined->size << " " << perGenotype->size;
-        EXPECT_EQ(combined->getGeneMap(), perGenotype->getGeneMap());
-        const auto& cells = combined->processor->alleleCells;
-        const auto& expected = perGenotype->processor->alleleCells;
-        ASSERT_EQ(cells.size(), expected.size());
-        for (std::size_t g = 0; g < cells.size(); ++g) {
-          for (std::size_t a = 0; a < cells[g].size(); ++a) {
-            EXPECT_TRUE(sameBits(cells[g][a], expected[g][a]));
+        for (PolymorphPopulation* population : {combined.get(), shared.get()}) {
+          ASSERT_TRUE(sameBits(population->size, perGenotype->size))
+              << population->size << " " << perGenotype->size;
+          EXPECT_EQ(population->getGeneMap(), perGenotype->getGeneMap());
+          const auto& cells = population->processor->alleleCells;
+          const auto& expected = perGenotype->processor->alleleCells;
+          ASSERT_EQ(cells.size(), expected.size());
+          for (std::size_t g = 0; g < cells.size(); ++g) {
+            for (std::size_t a = 0; a < cells[g].size(); ++a) {
+              EXPECT_TRUE(sameBits(cells[g][a], expected[g][a]));
+            }
           }
         }
       }

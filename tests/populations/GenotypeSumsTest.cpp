@@ -1,5 +1,6 @@
 #include "populations/GenotypeSums.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -91,6 +92,35 @@ TEST(GenotypeSums, SkippedRowsKeepTheirPlaceInTheBlocks) {
                                               step.lastFirst, GenotypeSums::kRowsPerBlock);
   EXPECT_EQ(sums.total(), expected.total);
   EXPECT_EQ(sums.roundedCells(), expected.rounded);
+}
+
+// Subtrees of the blocks summed apart and combined give the bits of the whole: whatever the
+// largest part, from single blocks to the whole.
+TEST(GenotypeSums, PartsCombineToTheSumsOfTheWholeStep) {
+  const Step step = randomStep(16 * 37 + 5, 6, 5);
+  GenotypeSums whole;
+  sumWith(whole, step);
+  for (std::size_t most : {1, 2, 3, 5, 8, 13, 38, 100}) {
+    const std::vector<GenotypeSums::Span> spans = GenotypeSums::subtrees(38, most);
+    std::vector<GenotypeSums> parts(spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      EXPECT_LE(spans[i].blocks, most);
+      parts[i].start(step.alleles);
+      const std::size_t first = spans[i].firstBlock * GenotypeSums::kRowsPerBlock;
+      const std::size_t end = std::min(step.rows.size(),
+                                        first + spans[i].blocks * GenotypeSums::kRowsPerBlock);
+      for (std::size_t r = first; r < end; ++r) {
+        parts[i].addRow(step.rows[r].data(), step.rows[r].size(), step.chosen[r].data(), 1,
+                        step.lastFirst);
+      }
+      parts[i].finish();
+    }
+    GenotypeSums combined;
+    combined.combine(spans, parts);
+    EXPECT_EQ(combined.total(), whole.total()) << most;
+    EXPECT_EQ(combined.cells(), whole.cells()) << most;
+    EXPECT_EQ(combined.roundedCells(), whole.roundedCells()) << most;
+  }
 }
 
 // A hundred thousand genotypes over nine orders of magnitude: the float sums, taken one after

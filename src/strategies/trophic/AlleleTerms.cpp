@@ -20,6 +20,9 @@ class LiebigTerms final : public AlleleTerms {
   // The Hill responses call the power function: their terms pay off from one genotype on.
   explicit LiebigTerms(bool penalised) : AlleleTerms(kMultiplies, 1.0, penalised, 1) {}
 
+  std::unique_ptr<AlleleTerms> clone() const override {
+    return std::make_unique<LiebigTerms>(*this);
+  }
   void rowResults(const float* shares, double sizeBefore, bool roundSize,
                   float* cells) const override {
     combineRow<LiebigTerms>(shares, sizeBefore, roundSize, cells);
@@ -61,6 +64,9 @@ class IntakeTerms final : public AlleleTerms {
       : AlleleTerms(kMultiplies, 0.0, S == Strategy::RUBEL_PENALTY,
                     S == Strategy::RUBEL_PENALTY ? 1 : 100) {}
 
+  std::unique_ptr<AlleleTerms> clone() const override {
+    return std::make_unique<IntakeTerms>(*this);
+  }
   void rowResults(const float* shares, double sizeBefore, bool roundSize,
                   float* cells) const override {
     combineRow<IntakeTerms>(shares, sizeBefore, roundSize, cells);

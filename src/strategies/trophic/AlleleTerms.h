@@ -36,6 +36,8 @@ class MICROCOSM_EXPORT AlleleTerms {
   // of the built-in classes, which may compute differently).
   static std::unique_ptr<AlleleTerms> forIncreaser(const Increaser& increaser);
   virtual ~AlleleTerms() = default;
+  // A copy, prepared terms and chosen genes included, for another thread to choose into.
+  virtual std::unique_ptr<AlleleTerms> clone() const = 0;
 
   // Whether combining terms is faster than calling the increaser for `genotypes` genotypes.
   bool payOff(double genotypes) const { return genotypes >= minGenotypes; }
