@@ -146,24 +146,26 @@ void PopulationSet::reproduceAll(double total) {
 
 // The load is asked only for a community large enough to grow in parallel.
 int PopulationSet::growthThreads() const {
-  const int count = static_cast<int>(populations.size());
-  if (numberOfCores == 1 || count < 2 || genotypesToGrow() < MIN_PARALLEL_GENOTYPES) return 1;
-  return std::min(numberOfCores > 0 ? numberOfCores : coresLeftFree(), count);
+  if (numberOfCores == 1 || genotypesToGrow() < MIN_PARALLEL_GENOTYPES) return 1;
+  return numberOfCores > 0 ? numberOfCores : coresLeftFree();
 }
 
 double PopulationSet::genotypesToGrow() const {
   double genotypes = 0;
-  for (const PolymorphPopulation* population : populations) {
-    if (!population->processor || population->getPopulationSize() < Settings::POPULATION_MIN_SIZE) {
-      continue;
-    }
-    double product = 1;
-    for (const auto* genes : {&population->genome.genesN, &population->genome.genesS}) {
-      for (const GeneticSpectrumVector& gene : *genes) product *= gene.alleleValues.size();
-    }
-    genotypes += product;
-  }
+  for (int i = 0; i < static_cast<int>(populations.size()); ++i) genotypes += genotypesOf(i);
   return genotypes;
+}
+
+double PopulationSet::genotypesOf(int i) const {
+  const PolymorphPopulation* population = populations[i];
+  if (!population->processor || population->getPopulationSize() < Settings::POPULATION_MIN_SIZE) {
+    return 0;
+  }
+  double product = 1;
+  for (const auto* genes : {&population->genome.genesN, &population->genome.genesS}) {
+    for (const GeneticSpectrumVector& gene : *genes) product *= gene.alleleValues.size();
+  }
+  return product;
 }
 
 int PopulationSet::coresLeftByLoad(int cores, double load) {
@@ -191,10 +193,22 @@ void PopulationSet::growInParallel(double total, int threads) {
   // (threads that wait for a busy core make the step many times slower than one thread would).
   const int wasDynamic = omp_get_dynamic();
   omp_set_dynamic(0);
-  // Dynamic: the steps of populations with many genotypes take far longer than the others.
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+  // A population with a thread's share of the genotypes or more would keep one thread busy
+  // while the others wait: all threads share its rows instead, one such population at a time.
+  const double genotypes = genotypesToGrow();
+  std::vector<char> sharesRows(count);
   for (int i = 0; i < count; ++i) {
-    if (growsConcurrently(i)) grow(i);
+    sharesRows[i] = growsConcurrently(i) && populations[i]->processor &&
+                    genotypesOf(i) * threads >= genotypes;
+    if (!sharesRows[i]) continue;
+    populations[i]->processor->rowThreads = threads;
+    grow(i);
+    populations[i]->processor->rowThreads = 1;
+  }
+  // Dynamic: the steps of populations with many genotypes take far longer than the others.
+#pragma omp parallel for num_threads(std::min(threads, count)) schedule(dynamic, 1)
+  for (int i = 0; i < count; ++i) {
+    if (growsConcurrently(i) && !sharesRows[i]) grow(i);
   }
   omp_set_dynamic(wasDynamic);
   for (int i = 0; i < count; ++i) {

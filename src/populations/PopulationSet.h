@@ -47,9 +47,10 @@ class MICROCOSM_EXPORT PopulationSet {
   // The genotype growth steps run on numberOfCores threads (0: every core the machine's load
   // leaves free, judged at most once a second) when there are at least
   // MIN_PARALLEL_GENOTYPES genotypes to grow; the populations' own reproduction follows on the
-  // calling thread. A population whose increaser comes from a plug-in that does not declare it
-  // may be called concurrently grows on the calling thread, after the parallel part of the
-  // step. The results, the messages and the exception that ends a failed step (the one
+  // calling thread. A population with at least a thread's share of the genotypes has its rows
+  // shared by the threads; the others grow side by side. A population whose increaser comes from
+  // a plug-in that does not declare it may be called concurrently grows on the calling thread,
+  // after the parallel part of the step. The results, the messages and the exception that ends a failed step (the one
   // of the lowest-numbered failing population) are those of a run on one thread.
   void reproduceAll(double total);
   void infectionProcess();
@@ -120,6 +121,8 @@ class MICROCOSM_EXPORT PopulationSet {
   // The threads of this growth step: one below MIN_PARALLEL_GENOTYPES genotypes.
   int growthThreads() const;
   double genotypesToGrow() const;
+  // 0 for a population that does not grow in this step.
+  double genotypesOf(int i) const;
   void growInParallel(double total, int threads);
   // False for a population whose increaser may not be called concurrently.
   bool growsConcurrently(int i) const;

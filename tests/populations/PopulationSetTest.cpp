@@ -211,7 +211,8 @@ class ThrowingIncreaser : public Increaser {
 };
 
 // Six populations of 1728 genotypes (3 genes of 12 alleles), enough for the growth steps to run
-// in parallel, under the strategies of the names given in turn.
+// in parallel, under the strategies of the names given in turn; the first has a fourth gene, and
+// with 20736 genotypes, most of the step, its rows are shared by the threads.
 class ParallelGrowth : public PopulationSetTest {
  protected:
   static constexpr int POPULATIONS = 6;
@@ -222,7 +223,7 @@ class ParallelGrowth : public PopulationSetTest {
                                 "SEMI_INHIBITORY"};
     for (int p = 0; p < POPULATIONS; ++p) {
       Genes genes;
-      for (int g = p; g < p + 3; ++g) {
+      for (int g = p; g < p + (p == 0 ? 4 : 3); ++g) {
         std::vector<float> values, shares;
         for (int a = 0; a < 12; ++a) {
           values.push_back(0.3f + 0.17f * a + 0.01f * g);
@@ -234,7 +235,7 @@ class ParallelGrowth : public PopulationSetTest {
                                        1e7 * (p + 1), 1e-9f, 1e7f, 5e7f, 5e5f, strategies[p],
                                        substrates));
     }
-    ASSERT_GE(POPULATIONS * 1728.0, PopulationSet::MIN_PARALLEL_GENOTYPES);
+    ASSERT_GE((POPULATIONS - 1) * 1728.0 + 20736, PopulationSet::MIN_PARALLEL_GENOTYPES);
   }
   void TearDown() override { numberOfCores = 0; }
 
@@ -321,7 +322,7 @@ class PluginGrowth : public PopulationSetTest {
     substrates = SubstratesSet(5, 1.0f, 1, 0.0f, 1.0f);
     for (int p = 0; p < 2; ++p) {
       Genes genes;
-      for (int g = p; g < p + 3; ++g) {
+      for (int g = p; g < p + (p == 0 ? 4 : 3); ++g) {
         std::vector<float> values(16), shares(16, 1.0f / 16);
         for (int a = 0; a < 16; ++a) values[a] = 0.3f + 0.1f * a;
         genes.emplace_back(g, values, shares, GENE_N, "N" + std::to_string(g));
