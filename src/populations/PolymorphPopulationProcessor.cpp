@@ -79,6 +79,10 @@ void PolymorphPopulationProcessor::processReproduction(PolymorphPopulation* repr
   if (newSize >= Settings::POPULATION_MIN_SIZE) storeShares(*reproduced, newSize);
 }
 
+bool PolymorphPopulationProcessor::canShareRows() const {
+  return increaser && !callIncreaserPerGenotype && AlleleTerms::forIncreaser(*increaser);
+}
+
 void PolymorphPopulationProcessor::carry(StateArchive& archive) {
   archive.flag(missingIncreaserReported);
 }

@@ -57,6 +57,9 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
   // Threads that may share the rows of one step, for the built-in increasers (1: the calling
   // thread alone). The results are the same bits whatever the number.
   int rowThreads = 1;
+  // Whether rowThreads can take effect: only the built-in increasers' rows are shared, as a
+  // plug-in's increaser is called for every genotype.
+  bool canShareRows() const;
 
  private:
   // Working arrays of the genotype loop, flattened over the alleles of all utilisation genes.

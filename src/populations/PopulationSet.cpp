@@ -198,8 +198,8 @@ void PopulationSet::growInParallel(double total, int threads) {
   const double genotypes = genotypesToGrow();
   std::vector<char> sharesRows(count);
   for (int i = 0; i < count; ++i) {
-    sharesRows[i] = growsConcurrently(i) && populations[i]->processor &&
-                    genotypesOf(i) * threads >= genotypes;
+    sharesRows[i] = growsConcurrently(i) && genotypesOf(i) * threads >= genotypes &&
+                    populations[i]->processor->canShareRows();
     if (!sharesRows[i]) continue;
     populations[i]->processor->rowThreads = threads;
     grow(i);
