@@ -1,16 +1,20 @@
 // Whole runs of the large polymorphic community (8 populations of 144 genotypes and a phage)
-// through the text-output processor, and the parsing of its declaration section. The result
-// files go to a fresh temporary folder.
+// through the text-output processor, the parsing of its declaration section, and runs of
+// communities of many populations. The result files go to a fresh temporary folder.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "FreedMemory.h"
 #include "control/MiraProcessorTextOut.h"
+#include "control/RunManifest.h"
 #include "control/Settings.h"
 
 namespace {
@@ -50,6 +54,21 @@ void runScript(benchmark::State& state, const std::vector<std::string>& script,
   }
 }
 
+// The runner's work for `script` in the working directory, its summary on the terminal apart.
+void runLikeTheRunner(const std::string& script) {
+  Settings::DUMP_SUBSTR.clear();
+  MiraProcessorTextOut run(nullptr, nullptr, nullptr);
+  MiraProcessorTextOut::OutputOptions output;
+  output.boundedMemory = true;
+  run.setOutputOptions(output);
+  RunManifest manifest(script, RunManifest::optionsOf(run));
+  manifest.start();
+  manifest.write("run.json");
+  run.processFileScript(script);
+  manifest.finish(run);
+  manifest.write("run.json");
+}
+
 // kIterations iterations per run on state.range(0) threads; items are iterations.
 void BM_CommunityRun(benchmark::State& state) {
   numberOfCores = static_cast<int>(state.range(0));
@@ -72,12 +91,19 @@ void BM_CommunityRunCheckpointed(benchmark::State& state) {
 BENCHMARK(BM_CommunityRunCheckpointed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A community of `count` LIEBIG populations of 100 genotypes (two N genes of 10 alleles on their
-// own pair of the 31 substrates, and one of 3 production genes), with a flow low enough that
-// every population lives through the run.
+// own pair of the 31 substrates, and one production gene on a specific substrate, 3 or as many
+// as `count` needs), with a flow low enough that every population lives through the run. The
+// script benchmarks/many_populations.py writes.
 std::vector<std::string> manyPopulationsScript(int count, int iterations) {
   constexpr int kSubstrates = 31;
-  std::vector<std::string> lines = {"DECLARE", "NONSPECIFIC = 31", "SPECIFIC = 3", "VOLUME = 1",
-                                    "FLOW = 0.001", "RANDOM_SEED = 1", "SUBSTRATES_SS = 0, 0, 0"};
+  constexpr int kPairs = kSubstrates * (kSubstrates - 1) / 2;
+  const int products = std::max(3, (count + kPairs - 1) / kPairs);
+  std::vector<std::string> lines = {"DECLARE", "NONSPECIFIC = 31",
+                                    "SPECIFIC = " + std::to_string(products), "VOLUME = 1",
+                                    "FLOW = 0.001", "RANDOM_SEED = 1"};
+  std::string stocks = "SUBSTRATES_SS = 0";
+  for (int k = 1; k < products; ++k) stocks += ", 0";
+  lines.push_back(stocks);
   std::string concentrations = " = 5";
   for (int k = 1; k < kSubstrates; ++k) concentrations += ", 5";
   lines.push_back("SUBSTRATES_NS" + concentrations);
@@ -89,7 +115,7 @@ std::vector<std::string> manyPopulationsScript(int count, int iterations) {
     shares += ", 0.1";
   }
   int made = 0;
-  for (int product = 1; product <= 3; ++product) {
+  for (int product = 1; product <= products; ++product) {
     for (int first = 1; first <= kSubstrates; ++first) {
       for (int second = first + 1; second <= kSubstrates && made < count; ++second) {
         ++made;
@@ -111,7 +137,9 @@ std::vector<std::string> manyPopulationsScript(int count, int iterations) {
 }
 
 // state.range(0) populations for 200 iterations on one thread; items are genotype-iterations, so
-// that the time per item compares communities of different sizes.
+// that the time per item compares the iterations of communities of different sizes. With as many
+// iterations either way, the script handed in as lines and the memory of earlier repetitions
+// reused, it leaves out what a population costs once; BM_ManyPopulationsRun counts that too.
 void BM_ManyPopulations(benchmark::State& state) {
   constexpr int kManyIterations = 200;
   const int count = static_cast<int>(state.range(0));
@@ -121,6 +149,43 @@ void BM_ManyPopulations(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count * 100 * kManyIterations);
 }
 BENCHMARK(BM_ManyPopulations)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the runner does with a script file, on one thread: the script, written by
+// manyPopulationsScript(state.range(0), state.range(1)), read from its file and run in a fresh
+// folder with the runner's output options (every result file, spectra included), run.json written
+// when the run starts and when it ends. Between runs, outside the timing, the folder is removed and
+// the memory the run freed goes back to the system, so that each run takes its memory afresh as
+// a new process does. Items are genotype-iterations: 100 populations for 2000 iterations and 1000
+// for 200 compare the cost of many populations with that of many iterations.
+void BM_ManyPopulationsRun(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const int iterations = static_cast<int>(state.range(1));
+  enterScratchFolder();
+  const std::filesystem::path base = std::filesystem::current_path();
+  const std::string script = (base / "many_populations.txt").string();
+  {
+    std::ofstream out(script);
+    for (const std::string& line : manyPopulationsScript(count, iterations)) out << line << '\n';
+  }
+  numberOfCores = 1;
+  for (auto _ : state) {
+    std::filesystem::create_directory(base / "run");
+    std::filesystem::current_path(base / "run");
+    runLikeTheRunner(script);
+    state.PauseTiming();
+    std::filesystem::current_path(base);
+    std::filesystem::remove_all(base / "run");
+    giveFreedMemoryBack();
+    state.ResumeTiming();
+  }
+  numberOfCores = 0;
+  state.SetItemsProcessed(state.iterations() * count * 100 * iterations);
+}
+BENCHMARK(BM_ManyPopulationsRun)
+    ->Args({100, 2000})
+    ->Args({1000, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ScriptParsing(benchmark::State& state) { runScript(state, communityScript({})); }
 BENCHMARK(BM_ScriptParsing)->Unit(benchmark::kMicrosecond);

@@ -30,6 +30,19 @@ namespace {
 constexpr unsigned int kNsCountTrait = 1, kSsCountTrait = 2, kVolumeTrait = 4,
                        kNsConcentrationsTrait = 8, kSsConcentrationsTrait = 16, kAllTraits = 31;
 
+// The smallest possible code whose strategies come after those of `code`; false when no
+// strategies come after them.
+bool firstCodeOfLaterStrategies(const PopulationGenomeID& code, PopulationGenomeID& next) {
+  constexpr int kLowest = std::numeric_limits<int>::min();
+  constexpr int kHighest = std::numeric_limits<int>::max();
+  if (code.ts == kHighest && code.ss == kHighest) return false;
+  next.ts = code.ss == kHighest ? code.ts + 1 : code.ts;
+  next.ss = code.ss == kHighest ? kLowest : code.ss + 1;
+  next.n = next.d = next.i = next.v = kLowest;
+  next.c.clear();  // the empty list comes first
+  return true;
+}
+
 enum class Declaration {
   NS_COUNT,
   SS_COUNT,
@@ -484,15 +497,23 @@ void MiraProcessor::parseScriptPopLines(unsigned int& index) {
 // Populations are told apart by their genes and strategies. A strategy name the registries do
 // not know names no strategy: it cannot set a population apart from one with the same genes.
 // The population of another code with the same genes, where one of the two names an unknown
-// strategy; -1 for none.
+// strategy; -1 for none. Of several, the first in the order of the codes.
 int MiraProcessor::unknownStrategyKin(const PopulationGenomeID& code) const {
-  for (const auto& [existing, index] : populations.indexByCode) {
-    if (existing == code) continue;
-    PopulationGenomeID genesOnly = existing;
-    if (genesOnly.ts >= 0 && genesOnly.ss >= 0 && code.ts >= 0 && code.ss >= 0) continue;
-    genesOnly.ts = code.ts;
-    genesOnly.ss = code.ss;
-    if (genesOnly == code) return index;
+  const std::map<PopulationGenomeID, int>& index = populations.indexByCode;
+  const bool knownStrategies = code.ts >= 0 && code.ss >= 0;
+  PopulationGenomeID kin = code;
+  // Codes are ordered by their strategies first: one look-up per pair of strategies present.
+  auto group = index.begin();
+  while (group != index.end()) {
+    kin.ts = group->first.ts;
+    kin.ss = group->first.ss;
+    if ((!knownStrategies || kin.ts < 0 || kin.ss < 0) && kin != code) {
+      const auto found = index.find(kin);
+      if (found != index.end()) return found->second;
+    }
+    PopulationGenomeID next;
+    if (!firstCodeOfLaterStrategies(group->first, next)) break;
+    group = index.lower_bound(next);
   }
   return -1;
 }

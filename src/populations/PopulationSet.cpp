@@ -389,8 +389,9 @@ bool PopulationSet::joinExisting(const std::map<PopulationGenomeID, int>& index,
 }
 
 // Populations derived during a run live in the vessel; before it exists there are no substrates.
-SubstratesSet PopulationSet::vesselSubstrates() const {
-  return environment != nullptr ? environment->substrates : SubstratesSet();
+const SubstratesSet& PopulationSet::vesselSubstrates() const {
+  static const SubstratesSet none;
+  return environment != nullptr ? environment->substrates : none;
 }
 
 void PopulationSet::adopt(std::unique_ptr<PolymorphPopulation> population, Origin origin,

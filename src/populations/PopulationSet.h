@@ -117,7 +117,7 @@ class MICROCOSM_EXPORT PopulationSet {
   bool joinExisting(const std::map<PopulationGenomeID, int>& index,
                     const PopulationGenomeID& code, Join join);
   void reportDuplicate(const PopulationGenomeID& code) const;
-  SubstratesSet vesselSubstrates() const;
+  const SubstratesSet& vesselSubstrates() const;
   // The threads of this growth step: one below MIN_PARALLEL_GENOTYPES genotypes.
   int growthThreads() const;
   double genotypesToGrow() const;

@@ -138,6 +138,28 @@ INSTANTIATE_TEST_SUITE_P(
                        "population P1 (populations are told apart by their genes, not their "
                        "alleles) and was not created",
                        1, 0},
+        DiagnosticCase{"UnknownIncreaserBesideTheSameGenesOfAnotherStrategy",
+                       join({vessel("2"), block(1, kGene),
+                             block(2, "GENE_N = 2; allele_values: 3; allele_concentrations: 1",
+                                   "INCREASER = SYMBIOTIC"),
+                             block(3, "GENE_N = 2; allele_values: 1; allele_concentrations: 1",
+                                   "INCREASER = LIEBIGG"),
+                             {"END DECLARE"}}),
+                       "Warning! Script line 22: population P3 has the same gene set as "
+                       "population P2 (populations are told apart by their genes, not their "
+                       "alleles) and was not created",
+                       2, 0},
+        // Of two populations with these genes, the one whose strategies come first is named.
+        DiagnosticCase{"UnknownIncreaserBesideTwoPopulationsOfTheSameGenes",
+                       join({vessel(), block(1, kGene, "INCREASER = SYMBIOTIC"),
+                             block(2, "GENE_N = 1; allele_values: 3; allele_concentrations: 1"),
+                             block(3, "GENE_N = 1; allele_values: 1; allele_concentrations: 1",
+                                   "INCREASER = LIEBIGG"),
+                             {"END DECLARE"}}),
+                       "Warning! Script line 22: population P3 has the same gene set as "
+                       "population P2 (populations are told apart by their genes, not their "
+                       "alleles) and was not created",
+                       2, 0},
         DiagnosticCase{"UnknownKeyOncePerKey",
                        join({vessel(), {"FLOWRATE = 0.1", "FLOWRATE = 0.2", "END DECLARE"}}),
                        "Warning! Script line 10: unknown key FLOWRATE (did you mean FLOW?) (line "
