@@ -425,7 +425,8 @@ int main(int argc, char** argv) {
           },
           "DURATION"));
   app.add_option("--threads", numberOfCores,
-                 "Threads for the growth step of the populations (0: every core)")
+                 "At most N threads for the growth step of the populations (0: every core); "
+                 "fewer while the timed steps show that threads wait for cores kept busy")
       ->check(CLI::NonNegativeNumber)
       ->default_str("0");
   MiraProcessorTextOut::OutputOptions output;
