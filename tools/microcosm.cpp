@@ -426,7 +426,7 @@ int main(int argc, char** argv) {
           "DURATION"));
   app.add_option("--threads", numberOfCores,
                  "At most N threads for the growth step of the populations (0: every core); "
-                 "fewer while the timed steps show that threads wait for cores kept busy")
+                 "fewer while other programs keep cores busy (the results are the same)")
       ->check(CLI::NonNegativeNumber)
       ->default_str("0");
   MiraProcessorTextOut::OutputOptions output;
