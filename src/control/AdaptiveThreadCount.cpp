@@ -4,9 +4,7 @@
 #include <limits>
 
 AdaptiveThreadCount::AdaptiveThreadCount(Tuning tuning)
-    : tuning_(tuning),
-      threads_(std::numeric_limits<int>::max()),
-      fallback_(tuning.firstFallback) {}
+    : tuning_(tuning), threads_(std::numeric_limits<int>::max()), fallback_(tuning.firstFallback) {}
 
 int AdaptiveThreadCount::threadsFor(int allowed, const FreeCores& freeCores) {
   if (allowed < 2 || serialLeft_ > 0) return 1;

@@ -46,8 +46,8 @@ TEST(AdaptiveThreadCount, FallbacksDoubleWhileRegionsWaitUpToTheLongest) {
   AdaptiveThreadCount chooser(shortTuning());
   // After the region that gives the comparison, runs of 2, 4, 8, 8 regions on one thread between
   // the tries on two.
-  const std::vector<int> expected = {2, 1, 1, 1, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1,
-                                     2, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+  const std::vector<int> expected = {2, 1, 1, 1, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1,
+                                     1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 2};
   EXPECT_EQ(regions(chooser, 2, static_cast<int>(expected.size()), waiting), expected);
 }
 
@@ -56,7 +56,9 @@ TEST(AdaptiveThreadCount, WorthwhileRegionsShortenTheNextFallback) {
   regions(chooser, 2, 9, waiting);  // the next fallback would last 8 regions
   // Two worthwhile regions halve it back to 2.
   int calls = 0;
-  auto thenWaiting = [&calls](int threads) { return ++calls <= 2 ? fast(threads) : waiting(threads); };
+  auto thenWaiting = [&calls](int threads) {
+    return ++calls <= 2 ? fast(threads) : waiting(threads);
+  };
   EXPECT_EQ(regions(chooser, 2, 6, thenWaiting), (std::vector<int>{2, 2, 2, 1, 1, 2}));
 }
 
