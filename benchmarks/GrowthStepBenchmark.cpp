@@ -49,8 +49,8 @@ void registerGrowthSteps() {
   }
 }
 
-// 8 populations of 4 genes with 6 alleles each, grown on state.range(0) threads (0: every core
-// the machine's load leaves free).
+// 8 populations of 4 genes with 6 alleles each, grown on at most state.range(0) threads (0:
+// every core).
 void BM_CommunityGrowth(benchmark::State& state) {
   const GenomeShape shape = {4, 0, 6};
   BenchmarkCommunity community("LIEBIG", shape, 8);

@@ -32,7 +32,7 @@ def main():
     print("One thread / two threads (higher is better):")
     growth = "BM_CommunityGrowth/%d/real_time"
     row("growth of 8 populations of 1296 genotypes", times[growth % 1] / times[growth % 2], 1.8)
-    row("the same, every free core (load-adjusted)", times[growth % 1] / times[growth % 0])
+    row("the same, every core (the default)", times[growth % 1] / times[growth % 0])
     run = "BM_CommunityRun/%d/real_time"
     row("100 iterations of the large community", times[run % 1] / times[run % 2])
     large = "BM_LargePopulationGrowth/%d/real_time"

@@ -425,7 +425,8 @@ int main(int argc, char** argv) {
           },
           "DURATION"));
   app.add_option("--threads", numberOfCores,
-                 "Threads for the growth step of the populations (0: every core)")
+                 "At most N threads for the growth step of the populations (0: every core); "
+                 "fewer while other programs keep cores busy (the results are the same)")
       ->check(CLI::NonNegativeNumber)
       ->default_str("0");
   MiraProcessorTextOut::OutputOptions output;

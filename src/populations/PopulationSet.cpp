@@ -3,12 +3,10 @@
 #include <omp.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
 #include <exception>
 #include <sstream>
 
+#include "control/ReadyThreads.h"
 #include "control/RunLog.h"
 #include "control/Settings.h"
 #include "environment/Environment.h"
@@ -41,26 +39,11 @@ int processorCount() {
   return count;
 }
 
-// The cores the machine's load leaves free, judged as the OpenMP runtime's dynamic adjustment
-// judges it, but asked at most once a second: the load average moves over minutes, and asking
-// reads a file. Only the thread that runs the script grows populations, one run at a time.
+// The cores that the threads other processes have ready to run leave free; asked only before the
+// growth step tries several threads, since asking reads files.
 int coresLeftFree() {
-#if defined(_WIN32)
-  // Windows gives no load average: every core.
-  return processorCount();
-#else
-  using Clock = std::chrono::steady_clock;
-  static Clock::time_point asked;
-  static int freeCores = 0;
-  const Clock::time_point now = Clock::now();
-  if (freeCores == 0 || now - asked >= std::chrono::seconds(1)) {
-    double loads[3];
-    const bool known = getloadavg(loads, 3) == 3;
-    freeCores = PopulationSet::coresLeftByLoad(processorCount(), known ? loads[2] : 0.0);
-    asked = now;
-  }
-  return freeCores;
-#endif
+  const int others = ReadyThreads::ofOtherProcesses();
+  return others < 0 ? processorCount() : std::max(processorCount() - others, 0);
 }
 
 const PopulationGenome& emptyGenome() {
@@ -71,7 +54,8 @@ const PopulationGenome& emptyGenome() {
 }  // namespace
 
 PopulationSet::PopulationSet()
-    : owned(std::make_shared<std::vector<std::unique_ptr<PolymorphPopulation>>>()) {}
+    : freeCores_(coresLeftFree),
+      owned(std::make_shared<std::vector<std::unique_ptr<PolymorphPopulation>>>()) {}
 
 PolymorphPopulation* PopulationSet::getPopulation(int i) { return populations.at(i); }
 
@@ -135,19 +119,28 @@ void PopulationSet::secreteProductsAll() {
 }
 
 void PopulationSet::reproduceAll(double total) {
-  const int threads = growthThreads();
-  if (threads > 1) {
-    growInParallel(total, threads);
-  } else {
-    for (PolymorphPopulation* population : populations) population->reproduceMPI(total);
-  }
+  const double genotypes = genotypesToGrow();
+  auto grow = [&](int threads) {
+    if (threads > 1) {
+      growInParallel(total, threads);
+    } else {
+      for (PolymorphPopulation* population : populations) population->reproduceMPI(total);
+    }
+  };
+  growthThreads_.run(threadsAllowed(genotypes), genotypes, grow, freeCores_);
   for (PolymorphPopulation* population : populations) population->reproduce(total);
 }
 
-// The load is asked only for a community large enough to grow in parallel.
-int PopulationSet::growthThreads() const {
-  if (numberOfCores == 1 || genotypesToGrow() < MIN_PARALLEL_GENOTYPES) return 1;
-  return numberOfCores > 0 ? numberOfCores : coresLeftFree();
+void PopulationSet::chooseGrowthThreads(AdaptiveThreadCount chooser,
+                                        AdaptiveThreadCount::FreeCores freeCores) {
+  growthThreads_ = chooser;
+  freeCores_ = std::move(freeCores);
+}
+
+int PopulationSet::threadsAllowed(double genotypes) const {
+  if (genotypes < MIN_PARALLEL_GENOTYPES) return 1;
+  const int cores = processorCount();
+  return numberOfCores > 0 ? std::min(numberOfCores, cores) : cores;
 }
 
 double PopulationSet::genotypesToGrow() const {
@@ -168,12 +161,6 @@ double PopulationSet::genotypesOf(int i) const {
   return product;
 }
 
-int PopulationSet::coresLeftByLoad(int cores, double load) {
-  // The load rounded down after a tenth is added, as the OpenMP runtime rounds it.
-  const double busy = std::floor(load + 0.1);
-  return busy >= cores ? 1 : cores - static_cast<int>(busy);
-}
-
 // Each step touches only its own population, its processor and its increaser; the steps whose
 // increaser may not run concurrently follow on this thread. Messages and exceptions are kept per
 // population and given out in population order afterwards; what the steps after a failed one
@@ -189,8 +176,7 @@ void PopulationSet::growInParallel(double total, int threads) {
       failures[i] = std::current_exception();
     }
   };
-  // The count is exact: "every core" was already lowered to the cores the load leaves free
-  // (threads that wait for a busy core make the step many times slower than one thread would).
+  // The count is exact: growthThreads_ chose it from the time of the earlier steps.
   const int wasDynamic = omp_get_dynamic();
   omp_set_dynamic(0);
   // A population with a thread's share of the genotypes or more would keep one thread busy

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MicrocosmExport.h"
+#include "control/AdaptiveThreadCount.h"
 #include "environment/SubstratesSet.h"
 #include "genetics/GeneticSpectrumVector.h"
 #include "genetics/PopulationGenome.h"
@@ -44,15 +45,20 @@ class MICROCOSM_EXPORT PopulationSet {
 
   void askEnvironmentForResourcesAll();
   void secreteProductsAll();
-  // The genotype growth steps run on numberOfCores threads (0: every core the machine's load
-  // leaves free, judged at most once a second) when there are at least
-  // MIN_PARALLEL_GENOTYPES genotypes to grow; the populations' own reproduction follows on the
-  // calling thread. A population with at least a thread's share of the genotypes has its rows
-  // shared by the threads; the others grow side by side. A population whose increaser comes from
-  // a plug-in that does not declare it may be called concurrently grows on the calling thread,
-  // after the parallel part of the step. The results, the messages and the exception that ends a failed step (the one
-  // of the lowest-numbered failing population) are those of a run on one thread.
+  // The genotype growth steps run on at most numberOfCores threads (0: every core) when there
+  // are at least MIN_PARALLEL_GENOTYPES genotypes to grow, never more than the machine's cores;
+  // how many, AdaptiveThreadCount judges from the cores other processes leave free and from the
+  // time of the steps, so that a step does not keep waiting for a thread that finds no free
+  // core. The populations' own reproduction follows on the calling thread. A population with at
+  // least a thread's share of the genotypes has its rows shared by the threads; the others grow
+  // side by side. A population whose increaser comes from a plug-in that does not declare it may
+  // be called concurrently grows on the calling thread, after the parallel part of the step. The results, the messages and the exception that ends
+  // a failed step (the one of the lowest-numbered failing population) are those of a run on one
+  // thread.
   void reproduceAll(double total);
+  // Replaces how the growth steps choose their threads and learn the cores other work leaves
+  // free (tests make every step but the comparison run on every thread allowed).
+  void chooseGrowthThreads(AdaptiveThreadCount chooser, AdaptiveThreadCount::FreeCores freeCores);
   void infectionProcess();
 
   // Each returns true when it appended a new population.
@@ -89,10 +95,6 @@ class MICROCOSM_EXPORT PopulationSet {
   void adopt(std::unique_ptr<PolymorphPopulation> population, Origin origin,
              std::shared_ptr<const PopulationGenome> foundingGenome);
 
-  // The threads "every core" means on a machine of `cores` cores whose load average over 15
-  // minutes is `load`: the cores the load leaves free, at least one.
-  static int coresLeftByLoad(int cores, double load);
-
   // Fewer genotypes grow in less time than waking the worker threads takes.
   static constexpr double MIN_PARALLEL_GENOTYPES = 8192;
 
@@ -118,8 +120,8 @@ class MICROCOSM_EXPORT PopulationSet {
                     const PopulationGenomeID& code, Join join);
   void reportDuplicate(const PopulationGenomeID& code) const;
   const SubstratesSet& vesselSubstrates() const;
-  // The threads of this growth step: one below MIN_PARALLEL_GENOTYPES genotypes.
-  int growthThreads() const;
+  // The most threads this growth step may use: one below MIN_PARALLEL_GENOTYPES genotypes.
+  int threadsAllowed(double genotypes) const;
   double genotypesToGrow() const;
   // 0 for a population that does not grow in this step.
   double genotypesOf(int i) const;
@@ -127,6 +129,8 @@ class MICROCOSM_EXPORT PopulationSet {
   // False for a population whose increaser may not be called concurrently.
   bool growsConcurrently(int i) const;
 
+  AdaptiveThreadCount growthThreads_;
+  AdaptiveThreadCount::FreeCores freeCores_;
   // Scratch lists of infectionProcess, kept so that no iteration allocates them anew.
   std::vector<double> hostPressure_;
   std::vector<double> phagePressure_;

@@ -1,6 +1,7 @@
 #include "populations/PopulationSet.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -33,6 +34,14 @@ Genes phageGenes(int subNum) { return {GeneticSpectrumVector(subNum, 1.0f, GENE_
 
 class PopulationSetTest : public ::testing::Test {
  protected:
+  // Every growth step on every thread allowed, but the second, whatever the machine's load: the
+  // steps compared with one thread are always worthwhile and every core is free.
+  void growOnEveryThreadAllowed() {
+    AdaptiveThreadCount::Tuning always;
+    always.worthwhile = std::numeric_limits<double>::infinity();
+    set.chooseGrowthThreads(AdaptiveThreadCount(always), [] { return 1 << 20; });
+  }
+
   static void SetUpTestSuite() {
     IncreasersCollection::initCollection();
     SynthesisStrategies::initStrategies();
@@ -239,9 +248,11 @@ class ParallelGrowth : public PopulationSetTest {
   }
   void TearDown() override { numberOfCores = 0; }
 
-  // Three steps on `threads` threads; every population's size (all digits) and gene map.
+  // Three steps on `threads` threads (the second on one); every population's size (all digits)
+  // and gene map.
   std::string grow(int threads) {
     numberOfCores = threads;
+    growOnEveryThreadAllowed();
     std::ostringstream record;
     record.precision(17);
     for (int step = 0; step < 3; ++step) {
@@ -265,20 +276,6 @@ TEST_F(ParallelGrowth, ResultsDoNotDependOnTheThreadCount) {
     set = PopulationSet();
     SetUp();
     EXPECT_EQ(grow(threads), oneThread) << threads << " threads";
-  }
-}
-
-// "Every core": the cores a load average leaves free, rounded as the OpenMP runtime rounds it.
-TEST(ThreadCount, EveryCoreMeansTheCoresTheLoadLeavesFree) {
-  const struct {
-    int cores;
-    double load;
-    int threads;
-  } table[] = {{2, 0.0, 2},  {2, 0.89, 2}, {2, 0.9, 1},  {2, 1.5, 1},  {2, 7.0, 1},
-               {8, 2.95, 5}, {8, 0.0, 8},  {1, 0.0, 1},  {4, 3.9, 1},  {4, 100.0, 1}};
-  for (const auto& row : table) {
-    EXPECT_EQ(PopulationSet::coresLeftByLoad(row.cores, row.load), row.threads)
-        << row.cores << " cores, load " << row.load;
   }
 }
 
@@ -312,7 +309,7 @@ class PluginGrowth : public PopulationSetTest {
  protected:
   void TearDown() override { numberOfCores = 0; }
 
-  // The overlapping calls seen in two steps on two threads.
+  // The overlapping calls seen in a step on two threads and one on one.
   double overlapsOnTwoThreads(const char* library, const std::string& name) {
     dir.install(library, "trophic", "lib" + name + PLUGIN_EXTENSION);
     {
@@ -331,6 +328,7 @@ class PluginGrowth : public PopulationSetTest {
                                        1e7f, 5e7f, 5e5f, name, substrates));
     }
     numberOfCores = 2;
+    growOnEveryThreadAllowed();
     for (int step = 0; step < 2; ++step) set.reproduceAll(set.getTotalPopulationSize());
     return set.populations[0]->processor->increaser->calculate(-1, 0, 0, 0, {}, {}, {}, {}, 0, 0,
                                                                0);
