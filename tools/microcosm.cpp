@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -206,6 +207,13 @@ void showWarnings(const RunReport& report, const char* where) {
   if (report.problems.size() > shown) {
     std::cerr << "  " << report.problems.size() - shown << " more in " << where << '\n';
   }
+}
+
+// run.json's start reaches the disk while the run begins, so that the run does not wait for the
+// disk's flushes. The thread writes a copy; the end is written after it has finished.
+std::future<bool> writeInBackground(const RunManifest& manifest) {
+  return std::async(std::launch::async,
+                    [start = manifest] { return start.write(kManifestFile); });
 }
 
 std::string logHint(const RunReport& report) { return report.logWritten ? " (see log.txt)" : ""; }
@@ -515,7 +523,8 @@ int main(int argc, char** argv) {
   // refused checkpoint leaves the folder as it was, run.json included; an accepted one makes the
   // run "running" again, with the options it goes on with.
   overrides.accepted = [&manifest, &run] { manifest.restart(*run, kManifestFile); };
-  if (resumeDirectory.empty()) manifest.write(kManifestFile);
+  std::future<bool> startWritten;
+  if (resumeDirectory.empty()) startWritten = writeInBackground(manifest);
   stopOnSignals(*run);
   if (isatty(fileno(stderr))) {
     MiraProcessor& processor = *run;
@@ -539,6 +548,7 @@ int main(int argc, char** argv) {
   const RunReport& report = run->getReport();
   // A resumed run records with the options of its checkpoint, as given again.
   strict = run->strictMode();
+  if (startWritten.valid()) startWritten.wait();
   manifest.finish(*run);
   const bool manifestWritten = manifest.write(kManifestFile);
   const bool interrupted = report.outcome == RunReport::Outcome::kInterrupted;

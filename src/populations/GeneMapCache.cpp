@@ -21,12 +21,12 @@ char* writeText(char* out, const char* text, std::size_t length) {
 }  // namespace
 
 const std::string& GeneMapCache::text(const char* heading, Lists lists) {
-  if (!filled || !shows(heading, lists)) compose(heading, lists, filled && showsGenes(heading, lists));
+  const bool sameGenes = filled && showsGenes(heading, lists);
+  if (!sameGenes || !showsNumbers(lists)) compose(heading, lists, sameGenes);
   return line;
 }
 
-bool GeneMapCache::shows(const char* heading, Lists lists) const {
-  if (!showsGenes(heading, lists)) return false;
+bool GeneMapCache::showsNumbers(Lists lists) const {
   std::size_t number = 0;
   for (const std::vector<GeneticSpectrumVector>* genes : lists) {
     for (const GeneticSpectrumVector& shown : *genes) {
