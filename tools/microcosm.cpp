@@ -210,10 +210,17 @@ void showWarnings(const RunReport& report, const char* where) {
 }
 
 // run.json's start reaches the disk while the run begins, so that the run does not wait for the
-// disk's flushes. The thread writes a copy; the end is written after it has finished.
+// disk's flushes. The thread writes a copy; the end is written after it has finished. Without a
+// thread to spare, the start is written at once.
 std::future<bool> writeInBackground(const RunManifest& manifest) {
-  return std::async(std::launch::async,
-                    [start = manifest] { return start.write(kManifestFile); });
+  const auto writeStart = [start = manifest] { return start.write(kManifestFile); };
+  try {
+    return std::async(std::launch::async, writeStart);
+  } catch (const std::system_error&) {
+    std::promise<bool> written;
+    written.set_value(writeStart());
+    return written.get_future();
+  }
 }
 
 std::string logHint(const RunReport& report) { return report.logWritten ? " (see log.txt)" : ""; }
