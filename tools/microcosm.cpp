@@ -8,7 +8,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -206,20 +205,6 @@ void showWarnings(const RunReport& report, const char* where) {
   for (std::size_t k = 0; k < shown; ++k) std::cerr << "  " << report.problems[k] << '\n';
   if (report.problems.size() > shown) {
     std::cerr << "  " << report.problems.size() - shown << " more in " << where << '\n';
-  }
-}
-
-// run.json's start reaches the disk while the run begins, so that the run does not wait for the
-// disk's flushes. The thread writes a copy; the end is written after it has finished. Without a
-// thread to spare, the start is written at once.
-std::future<bool> writeInBackground(const RunManifest& manifest) {
-  const auto writeStart = [start = manifest] { return start.write(kManifestFile); };
-  try {
-    return std::async(std::launch::async, writeStart);
-  } catch (const std::system_error&) {
-    std::promise<bool> written;
-    written.set_value(writeStart());
-    return written.get_future();
   }
 }
 
@@ -530,8 +515,7 @@ int main(int argc, char** argv) {
   // refused checkpoint leaves the folder as it was, run.json included; an accepted one makes the
   // run "running" again, with the options it goes on with.
   overrides.accepted = [&manifest, &run] { manifest.restart(*run, kManifestFile); };
-  std::future<bool> startWritten;
-  if (resumeDirectory.empty()) startWritten = writeInBackground(manifest);
+  if (resumeDirectory.empty()) manifest.write(kManifestFile);
   stopOnSignals(*run);
   if (isatty(fileno(stderr))) {
     MiraProcessor& processor = *run;
@@ -555,7 +539,6 @@ int main(int argc, char** argv) {
   const RunReport& report = run->getReport();
   // A resumed run records with the options of its checkpoint, as given again.
   strict = run->strictMode();
-  if (startWritten.valid()) startWritten.wait();
   manifest.finish(*run);
   const bool manifestWritten = manifest.write(kManifestFile);
   const bool interrupted = report.outcome == RunReport::Outcome::kInterrupted;

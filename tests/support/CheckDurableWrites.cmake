@@ -3,7 +3,7 @@
 # content and length) before its rename, so that a power loss leaves the old file or the whole
 # new one, and the folder is flushed after every rename before the run ends (once for a group of
 # renames), so that the new names last too. Each thread of the runner is traced on its own: a
-# file is written, flushed and renamed by one thread (run.json's start by a thread of its own).
+# file is written, flushed and renamed by one thread.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(COMMAND ${STRACE} -ff -y -e trace=fsync,fdatasync,rename,renameat,renameat2
