@@ -2,10 +2,13 @@
 LIEBIG populations of two N genes, each genotype's growth computed at once for every population
 and genotype in float64. It is the anchor the runner's speed is measured against.
 
-usage: numpy_model.py SCRIPT [--no-spectra] [--compare popSize.txt]
-Prints the model's time in seconds; with --compare, also the largest relative difference from the
-runner's population sizes (sizes below 1e3 cells are compared as absolute differences).
+usage: numpy_model.py SCRIPT [--no-spectra] [--save FOLDER] [--compare popSize.txt]
+Prints the model's time in seconds; with --save, writes the sizes as text (FOLDER/sizes.txt, one
+line per iteration, as popSize.txt) and, with spectra, the allele shares as FOLDER/shares.npy;
+with --compare, also the largest relative difference from the runner's population sizes (sizes
+below 1e3 cells are compared as absolute differences).
 """
+import os
 import re
 import sys
 import time
@@ -112,16 +115,31 @@ def largest_difference(model, runner_file):
     return float(np.max(np.abs(model - runner) / scale))
 
 
+def save(folder, sizes, shares):
+    """The results as a user would keep them: the sizes as text, the shares in numpy's own
+    binary format (the cheapest way to keep them)."""
+    os.makedirs(folder, exist_ok=True)
+    np.savetxt(os.path.join(folder, "sizes.txt"), sizes, fmt="%g", delimiter="\t")
+    if shares is not None:
+        np.save(os.path.join(folder, "shares.npy"), shares)
+
+
+def option_value(name):
+    return sys.argv[sys.argv.index(name) + 1] if name in sys.argv else None
+
+
 def main():
     community = Community(sys.argv[1])
     spectra = "--no-spectra" not in sys.argv
     start = time.perf_counter()
-    sizes, _ = run(community, spectra)
+    sizes, shares = run(community, spectra)
     elapsed = time.perf_counter() - start
     print("%.6f" % elapsed)
+    if option_value("--save"):
+        save(option_value("--save"), sizes, shares)
     if "--compare" in sys.argv:
         print("largest relative difference: %.3g"
-              % largest_difference(sizes, sys.argv[sys.argv.index("--compare") + 1]))
+              % largest_difference(sizes, option_value("--compare")))
 
 
 if __name__ == "__main__":

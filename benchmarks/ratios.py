@@ -1,10 +1,13 @@
-"""Prints the comparisons of a Google Benchmark JSON file as ratios of median real times,
-then the memory check of the runner.
+"""Prints one group of goals from a Google Benchmark JSON file (ratios of median real times) or
+from the runner's memory measurements: each goal as "label: value (goal >= G, met)".
 
-usage: ratios.py RESULTS.json FEW RSS_FEW_KB MANY RSS_MANY_KB
+usage: ratios.py RESULTS.json growth-step|threads|number-text|many-populations|checkpoint|times
+       ratios.py memory FEW RSS_FEW_KB MANY RSS_MANY_KB
 """
 import json
 import sys
+
+TIMES = "\u00d7"
 
 
 def medians(path):
@@ -13,59 +16,83 @@ def medians(path):
     return {b["run_name"]: b["real_time"] for b in benchmarks if b.get("aggregate_name") == "median"}
 
 
-def row(label, ratio, goal=None):
-    verdict = "" if goal is None else ("  (goal >= %g: %s)" % (goal, "met" if ratio >= goal else "NOT met"))
-    print("  %-44s %7.2fx%s" % (label, ratio, verdict))
+def goal(label, value, target=None, unit=TIMES, lower_is_better=False):
+    """One line: the value, and the goal with whether it is met when there is one."""
+    text = "  %-52s %7.2f%s" % (label + ":", value, unit)
+    if target is not None:
+        met = value <= target if lower_is_better else value >= target
+        text += " (goal %s %g%s, %s)" % ("\u2264" if lower_is_better else "\u2265", target,
+                                         unit.strip(), "met" if met else "NOT met")
+    print(text)
 
 
-def main():
-    times = medians(sys.argv[1])
-    few, rss_few, many, rss_many = sys.argv[2:6]
-
+def growth_step(times):
     print("Growth step, per-genotype increaser calls / per-allele terms (higher is better):")
     steps = sorted({name.rsplit("/", 1)[0] for name in times if name.startswith("GrowthStep/")})
     for step in steps:
         ratio = times[step + "/per_genotype"] / times[step + "/allele_terms"]
-        goal = 8 if step == "GrowthStep/LIEBIG/large" else (1 if step.endswith("/small") else None)
-        row(step.replace("GrowthStep/", ""), ratio, goal)
+        target = 8 if step == "GrowthStep/LIEBIG/large" else (1 if step.endswith("/small") else None)
+        goal(step.replace("GrowthStep/", ""), ratio, target)
 
+
+def threads(times):
     print("One thread / two threads (higher is better):")
     growth = "BM_CommunityGrowth/%d/real_time"
-    row("growth of 8 populations of 1296 genotypes", times[growth % 1] / times[growth % 2], 1.8)
-    row("the same, every core (the default)", times[growth % 1] / times[growth % 0])
+    goal("growth of 8 populations of 1296 genotypes", times[growth % 1] / times[growth % 2], 1.8)
+    goal("the same, every core (the default)", times[growth % 1] / times[growth % 0])
     run = "BM_CommunityRun/%d/real_time"
-    row("100 iterations of the large community", times[run % 1] / times[run % 2])
+    goal("100 iterations of the large community", times[run % 1] / times[run % 2])
     large = "BM_LargePopulationGrowth/%d/real_time"
-    row("growth of one population of 1e5 genotypes", times[large % 1] / times[large % 2], 1.8)
+    goal("growth of one population of 1e5 genotypes", times[large % 1] / times[large % 2], 1.8)
 
+
+def number_text(times):
     print("Number text, to_chars behind a cache (the former way) / appendNumber (higher is better):")
     for values in ("shares", "sizes"):
         name = "BM_NumberText/%s/" % values
-        ratio = times[name + "cached_to_chars"] / times[name + "appendNumber"]
-        row("%%g text of %s" % values, ratio, 2)
+        goal("%%g text of %s" % values, times[name + "cached_to_chars"] / times[name + "appendNumber"],
+             2)
 
+
+def many_populations(times):
     print("Cost per genotype and iteration, 1000 populations / 100 (lower is better):")
     populations = "BM_ManyPopulations/%d/real_time"
     ratio = (times[populations % 1000] / 1000) / (times[populations % 100] / 100)
-    print("  %-44s %7.2fx  (goal <= 1.2: %s)" % ("with every result file", ratio,
-                                                 "met" if ratio <= 1.2 else "NOT met"))
+    goal("with every result file", ratio, 1.2, lower_is_better=True)
 
+
+def checkpoint(times):
     print("Checkpoint of the large community / one of its iterations, 1 thread (lower is better):")
-    checkpointed = times["BM_CommunityRunCheckpointed/real_time"]
-    per_iteration = times[run % 1] / 100
-    row("writing one checkpoint", (checkpointed - times[run % 1]) / 100 / per_iteration)
+    run = times["BM_CommunityRun/1/real_time"]
+    goal("writing one checkpoint", (times["BM_CommunityRunCheckpointed/real_time"] - run) / run)
 
+
+def absolute_times(times):
     print("Absolute times (median):")
-    print("  %-44s %9.3f ms" % ("100 iterations of the large community, 1 thread", times[run % 1]))
-    print("  %-44s %9.1f us" % ("parsing its declarations", times["BM_ScriptParsing"]))
-    per_genotype = times[large % 1] / 1e5
-    print("  %-44s %9.2f ns  (goal <= 2: %s)" % ("growth per genotype, one population of 1e5",
-                                                 per_genotype, "met" if per_genotype <= 2 else "NOT met"))
+    goal("100 iterations of the large community, 1 thread", times["BM_CommunityRun/1/real_time"],
+         unit=" ms")
+    goal("parsing its declarations", times["BM_ScriptParsing"], unit=" us")
+    per_genotype = times["BM_LargePopulationGrowth/1/real_time"] / 1e5
+    goal("growth per genotype, one population of 1e5", per_genotype, 2, unit=" ns",
+         lower_is_better=True)
 
-    ratio = float(rss_many) / float(rss_few)
-    print("Runner memory on the large community:")
-    print("  %s iterations: %s KB, %s iterations: %s KB" % (few, rss_few, many, rss_many))
-    print("  %-44s %7.2fx  (goal <= 1.5: %s)" % ("ratio", ratio, "met" if ratio <= 1.5 else "NOT met"))
+
+def memory(few, rss_few, many, rss_many):
+    print("Runner memory on the large community, %s KB after %s iterations, %s KB after %s:"
+          % (rss_few, few, rss_many, many))
+    goal("after %s / after %s iterations" % (many, few), float(rss_many) / float(rss_few), 1.5,
+         lower_is_better=True)
+
+
+GROUPS = {"growth-step": growth_step, "threads": threads, "number-text": number_text,
+          "many-populations": many_populations, "checkpoint": checkpoint, "times": absolute_times}
+
+
+def main():
+    if sys.argv[1] == "memory":
+        memory(*sys.argv[2:6])
+    else:
+        GROUPS[sys.argv[2]](medians(sys.argv[1]))
 
 
 if __name__ == "__main__":

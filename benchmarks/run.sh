@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release (build-release/), runs them and prints every comparison as a
-# ratio measured within this one run, then the runner's resident memory after few and after many
-# iterations of the large community, then the runner against the numpy model of the benchmark
-# community (benchmarks/anchor.py).
-#   benchmarks/run.sh [--quick] [MANY_ITERATIONS]   (default 100000; --quick: shorter timings)
+# Builds the benchmarks in Release (build-release/), measures everything once and prints every
+# goal from this one run, a group at a time, each as "label: value (goal >= G, met)": ratios of
+# two timings taken in the same run, the runner's resident memory after few and after many
+# iterations of the large community, and the runner against the numpy model of the benchmark
+# community (benchmarks/anchor.py, whole processes).
+#   benchmarks/run.sh [--quick] [MANY_ITERATIONS]
+# (MANY_ITERATIONS: of the memory check, default 100000; --quick: shorter timings, 20000
+# iterations there and 3 repetitions of the anchor, a few minutes in all)
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/setup.sh"
 
 min_time=0.5
+anchor_repetitions=5
+many_default=100000
 if [ "${1:-}" = --quick ]; then
   min_time=0.05
+  anchor_repetitions=3
+  many_default=20000
   shift
 fi
-many=${1:-100000}
+many=${1:-$many_default}
 few=1000
 
 dir="$ROOT/build-release"
@@ -21,10 +28,7 @@ cmake --build "$dir" -j"$(nproc)" --target microcosm_benchmarks microcosm-cli >/
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-echo "Running the benchmarks (a few minutes)..."
-"$dir/benchmarks/microcosm_benchmarks" --benchmark_min_time="$min_time" \
-  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$scratch/results.json" --benchmark_out_format=json >/dev/null 2>&1
+results="$scratch/results.json"
 
 # Resident memory (KB) of the runner on the large community after $1 iterations.
 resident_kb() {
@@ -37,11 +41,53 @@ resident_kb() {
   cat "$run/rss"
   rm -rf "$run"
 }
-echo "Measuring the runner's memory after $few and $many iterations..."
-rss_few=$(resident_kb "$few")
-rss_many=$(resident_kb "$many")
 
-/usr/bin/python3 "$ROOT/benchmarks/ratios.py" "$scratch/results.json" "$few" "$rss_few" \
-  "$many" "$rss_many"
-echo "Timing the runner against the numpy model of benchmarks/liebig_community.txt..."
-(cd "$ROOT/benchmarks" && /usr/bin/python3 anchor.py "$dir/tools/microcosm")
+measure() {
+  echo "Running the benchmarks..."
+  "$dir/benchmarks/microcosm_benchmarks" --benchmark_min_time="$min_time" \
+    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$results" --benchmark_out_format=json >/dev/null 2>&1
+  echo "Measuring the runner's memory after $few and $many iterations..."
+  rss_few=$(resident_kb "$few")
+  rss_many=$(resident_kb "$many")
+  echo "Timing the runner against the numpy model of benchmarks/liebig_community.txt..."
+  anchor=$(cd "$ROOT/benchmarks" &&
+    /usr/bin/python3 anchor.py "$dir/tools/microcosm" "" "$anchor_repetitions")
+}
+
+ratios() { /usr/bin/python3 "$ROOT/benchmarks/ratios.py" "$@"; }
+
+# One function per group of goals, printed in this order.
+goals_growth_step() { ratios "$results" growth-step; }
+goals_growth_per_genotype() {
+  # The growth's ns per genotype and iteration goes here.
+  :
+}
+goals_threads() {
+  ratios "$results" threads
+  # benchmarks/threads.sh goes here.
+}
+goals_creation() {
+  # benchmarks/creation.sh goes here.
+  :
+}
+goals_number_text() { ratios "$results" number-text; }
+goals_many_populations() { ratios "$results" many-populations; }
+goals_checkpoint() { ratios "$results" checkpoint; }
+goals_times() { ratios "$results" times; }
+goals_memory() { ratios memory "$few" "$rss_few" "$many" "$rss_many"; }
+goals_anchor() { echo "$anchor"; }
+
+measure
+echo
+echo "Every goal, from this run:"
+goals_growth_step
+goals_growth_per_genotype
+goals_threads
+goals_creation
+goals_number_text
+goals_many_populations
+goals_checkpoint
+goals_times
+goals_memory
+goals_anchor

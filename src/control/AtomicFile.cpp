@@ -1,5 +1,6 @@
 #include "control/AtomicFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -41,13 +42,6 @@ bool syncData(int descriptor) {
   return fdatasync(descriptor) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
-bool flushToDisk(const std::filesystem::path& file) {
-  const int descriptor = open(file.c_str(), O_WRONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  const bool synced = syncDescriptor(descriptor);
-  return close(descriptor) == 0 && synced;
-}
-
 // Makes the rename itself durable: the folder's entry is what names the new file. Best effort,
 // as the file's content is already on disk.
 void flushFolderToDisk(const std::filesystem::path& folder) {
@@ -80,44 +74,63 @@ AtomicFile::~AtomicFile() {
 // Windows). The text reaches the disk before the rename, so that after a power loss the name
 // holds either the old file or the whole new one.
 bool AtomicFile::commit(FolderFlush folder) {
-  out_.close();
-  std::error_code error;
-  const bool written = !out_.fail() && flushToDisk(part_);
-  if (written) std::filesystem::rename(part_, name_, error);
-  committed_ = written && !error;
-  if (committed_ && folder == FolderFlush::kNow) flushFolderOf(name_);
+  commitTogether({this}, folder);
   return committed_;
+}
+
+void AtomicFile::commitTogether(const std::vector<AtomicFile*>& files, FolderFlush folder) {
+  std::vector<std::string> parts;
+  for (AtomicFile* file : files) {
+    file->out_.close();
+    parts.push_back(file->part_);
+  }
+  const std::vector<bool> flushed = flushEachToDisk(parts);
+  bool anyCommitted = false;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    AtomicFile& file = *files[i];
+    std::error_code error;
+    const bool written = !file.out_.fail() && flushed[i];
+    if (written) std::filesystem::rename(file.part_, file.name_, error);
+    file.committed_ = written && !error;
+    anyCommitted = anyCommitted || file.committed_;
+  }
+  if (anyCommitted && folder == FolderFlush::kNow) flushFolderOf(files.front()->name_);
 }
 
 void AtomicFile::flushFolderOf(const std::string& name) { flushFolderToDisk(folderOf(name)); }
 
-#if defined(_WIN32)
 bool AtomicFile::flushDataToDisk(const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    if (!::flushToDisk(std::filesystem::path(name))) return false;
-  }
-  return true;
+  const std::vector<bool> flushed = flushEachToDisk(names);
+  return std::find(flushed.begin(), flushed.end(), false) == flushed.end();
+}
+
+#if defined(_WIN32)
+std::vector<bool> AtomicFile::flushEachToDisk(const std::vector<std::string>& names) {
+  std::vector<bool> flushed;
+  for (const std::string& name : names) flushed.push_back(::flushToDisk(std::filesystem::path(name)));
+  return flushed;
 }
 #else
 // The writes of every file are started before the first is waited for, so that the disk takes
-// them together rather than one file after another.
-bool AtomicFile::flushDataToDisk(const std::vector<std::string>& names) {
+// them together rather than one file after another: the first wait commits what the file
+// system noted for all of them.
+std::vector<bool> AtomicFile::flushEachToDisk(const std::vector<std::string>& names) {
   std::vector<int> descriptors;
-  bool flushed = true;
   for (const std::string& name : names) {
     const int descriptor = open(name.c_str(), O_WRONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-      flushed = false;
-      break;
-    }
     descriptors.push_back(descriptor);
 #if defined(__linux__)
-    sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (descriptor >= 0) sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
   }
+  std::vector<bool> flushed;
   for (const int descriptor : descriptors) {
-    flushed = syncData(descriptor) && flushed;
-    flushed = close(descriptor) == 0 && flushed;
+    if (descriptor < 0) {
+      flushed.push_back(false);
+      continue;
+    }
+    const bool synced = syncData(descriptor);
+    flushed.push_back(close(descriptor) == 0 && synced);
   }
   return flushed;
 }

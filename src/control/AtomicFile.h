@@ -24,11 +24,19 @@ class AtomicFile {
   std::ostream& stream() { return out_; }
   // Puts the written text in the file's place; false when it could not be written or moved.
   bool commit(FolderFlush folder = FolderFlush::kNow);
+  // Commits several files of one folder at once: their texts reach the disk together, which
+  // costs one wait for the disk instead of one per file, then each takes its place. Each file's
+  // committed() tells whether it was written and moved.
+  static void commitTogether(const std::vector<AtomicFile*>& files,
+                             FolderFlush folder = FolderFlush::kNow);
+  bool committed() const { return committed_; }
   // Flushes the folder that holds the file `name` to disk (best effort).
   static void flushFolderOf(const std::string& name);
   // Flushes what the system holds of the existing files `names` to disk, their content and
   // length (their times may come later); false on an I/O error or when one cannot be opened.
   static bool flushDataToDisk(const std::vector<std::string>& names);
+  // The same for each file: whether its content and length reached the disk.
+  static std::vector<bool> flushEachToDisk(const std::vector<std::string>& names);
 
  private:
   std::string name_;

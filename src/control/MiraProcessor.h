@@ -281,6 +281,9 @@ class MICROCOSM_EXPORT MiraProcessor {
   void commit(AtomicFile& file, const std::string& name, bool folderFlushedLater = false);
   // Names `name` among the files the run could not write, once.
   void noteUnwritable(const std::string& name);
+  // Writes popCodes.txt at the end of a run; a processor that writes more result files then
+  // may commit it with them.
+  virtual void writePopCodes();
   // Stops the run when the caller's flag is set; true once the run is interrupted.
   bool stopIfInterrupted();
   // Flushes when kFlushSeconds have passed since the last flush, or before popSize.txt would
@@ -323,7 +326,6 @@ class MICROCOSM_EXPORT MiraProcessor {
   void reportSameGeneSet(int existingIndex, unsigned int blockLine, const std::string& number);
   static void warnUnknownStrategy(unsigned int line, const std::string& number, const char* kind,
                                   const std::string& name, const std::vector<std::string>& known);
-  void writePopCodes();
   void carryScriptPosition(StateArchive& archive, ScriptPosition& position);
   void checkScriptPosition(const ScriptPosition& position) const;
   void carryParameters(StateArchive& archive);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 
 #include "control/NumberText.h"
 #include "control/AtomicFile.h"
@@ -183,36 +184,63 @@ void MiraProcessorTextOut::stopIfExtinct() {
   history.addEvent(text + " cells): the run stops here (stop when extinct)", iteration);
 }
 
-namespace {
-// The files written at the end leave the flush of their folder to one call after the last.
-constexpr bool kFolderFlushedLater = true;
-}  // namespace
-
+// The files written at the end reach the disk together, one wait for all of them, and their
+// names with one flush of the folder. A file that could not be written is named in file order.
 void MiraProcessorTextOut::writeResultFiles() {
   writeLastIteration();
-  AtomicFile dump(pathOf("dump.txt"));
-  for (const std::string& text : Settings::DUMP) dump.stream() << text;
-  commit(dump, "dump.txt", kFolderFlushedLater);
-  if (substrateFile) {
-    substrateFile->flushAll();
-    if (!substrateFile->written()) report.unwritableFiles.push_back("dump.substr.txt");
-    substrateFile.reset();
-  } else {
-    AtomicFile substrates(pathOf("dump.substr.txt"));
-    for (const std::string& text : Settings::DUMP_SUBSTR) substrates.stream() << text;
-    commit(substrates, "dump.substr.txt", kFolderFlushedLater);
+  std::vector<std::unique_ptr<AtomicFile>> files;
+  std::vector<std::string> names;
+  const auto add = [this, &files, &names](const std::string& name) -> std::ostream& {
+    files.push_back(std::make_unique<AtomicFile>(pathOf(name)));
+    names.push_back(name);
+    return files.back()->stream();
+  };
+  if (popCodesDue) populations.printPopCodes(add("popCodes.txt"));
+  popCodesDue = false;
+  std::ostream& dump = add("dump.txt");
+  for (const std::string& text : Settings::DUMP) dump << text;
+  const bool substratesGrew = substrateFile != nullptr;
+  const bool substratesWritten = !substratesGrew || finishSubstrateFile();
+  if (!substratesGrew) {
+    std::ostream& substrates = add("dump.substr.txt");
+    for (const std::string& text : Settings::DUMP_SUBSTR) substrates << text;
   }
-  AtomicFile events(pathOf("events.txt"));
-  history.outEvents(events.stream());
-  commit(events, "events.txt", kFolderFlushedLater);
-  AtomicFile populationTable(pathOf(RunRecords::kPopulationsFile));
-  records.writePopulations(populationTable.stream());
-  commit(populationTable, RunRecords::kPopulationsFile, kFolderFlushedLater);
-  AtomicFile eventTable(pathOf(RunRecords::kEventsFile));
-  records.writeEvents(eventTable.stream());
-  commit(eventTable, RunRecords::kEventsFile, kFolderFlushedLater);
-  // One flush of the folder makes the names of popCodes.txt and of the files above durable.
-  AtomicFile::flushFolderOf(pathOf("dump.txt"));
+  history.outEvents(add("events.txt"));
+  records.writePopulations(add(RunRecords::kPopulationsFile));
+  records.writeEvents(add(RunRecords::kEventsFile));
+  commitResultFiles(files, names, substratesWritten);
   spectra.flush();
   for (const std::string& name : spectra.unwritable()) report.unwritableFiles.push_back(name);
+}
+
+void MiraProcessorTextOut::commitResultFiles(const std::vector<std::unique_ptr<AtomicFile>>& files,
+                                             const std::vector<std::string>& names,
+                                             bool substratesWritten) {
+  std::vector<AtomicFile*> together;
+  for (const std::unique_ptr<AtomicFile>& file : files) together.push_back(file.get());
+  AtomicFile::commitTogether(together);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i]->committed()) noteUnwritableResult(names[i]);
+    if (names[i] == "dump.txt" && !substratesWritten) {
+      report.unwritableFiles.push_back("dump.substr.txt");
+    }
+  }
+}
+
+void MiraProcessorTextOut::writePopCodes() {
+  popCodesDue = true;
+  popCodesPlace = report.unwritableFiles.size();
+}
+
+void MiraProcessorTextOut::noteUnwritableResult(const std::string& name) {
+  if (name != "popCodes.txt") return noteUnwritable(name);
+  std::vector<std::string>& unwritable = report.unwritableFiles;
+  unwritable.insert(unwritable.begin() + static_cast<std::ptrdiff_t>(popCodesPlace), name);
+}
+
+bool MiraProcessorTextOut::finishSubstrateFile() {
+  substrateFile->flushAll();
+  const bool written = substrateFile->written();
+  substrateFile.reset();
+  return written;
 }

@@ -98,6 +98,8 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
   void carryRunState(StateArchive& archive, ScriptPosition& position) override;
   void iterationCompleted(long done, long asked) override;
   void runInterrupted() override;
+  // popCodes.txt is committed with the other result files (writeResultFiles()).
+  void writePopCodes() override;
 
  private:
   // The ITERATE or S_ITERATE command in progress.
@@ -146,6 +148,14 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
   void writeLastIteration();
   void stopIfExtinct();
   void writeResultFiles();
+  // Flushes dump.substr.txt while a bounded run writes it; false when it could not be written.
+  bool finishSubstrateFile();
+  // Commits the files written at the end together and names those that could not be written
+  // (dump.substr.txt after dump.txt when it grew during the run and was not written).
+  void commitResultFiles(const std::vector<std::unique_ptr<AtomicFile>>& files,
+                         const std::vector<std::string>& names, bool substratesWritten);
+  // Names a result file among the unwritable files, popCodes.txt at its place.
+  void noteUnwritableResult(const std::string& name);
 
   OutputOptions output;
   SpectraFiles spectra;
@@ -154,6 +164,9 @@ class MICROCOSM_EXPORT MiraProcessorTextOut : public MiraProcessor {
   LastIteration last;
   bool unrecordedIteration = false;  // the latest iteration was left out of the files
   bool insideStochasticCommand = false;
+  bool popCodesDue = false;  // the run ended: popCodes.txt goes with the result files
+  // Where popCodes.txt is named among the unwritable files: before the run's streams.
+  std::size_t popCodesPlace = 0;
   CheckpointOptions checkpoints;
   Command command;
   std::chrono::steady_clock::time_point started;

@@ -18,15 +18,31 @@ char* writeText(char* out, const char* text, std::size_t length) {
   return out + length;
 }
 
+// A number's text (at most kLongestNumberText bytes) in two overlapping copies of fixed size,
+// which the compiler makes moves of its own instead of a call: a line copies hundreds of them.
+char* writeNumberText(char* out, const char* text, std::size_t length) {
+  static_assert(kLongestNumberText <= 16, "two copies of 8 bytes cover a number's text");
+  if (length >= 8) {
+    std::memcpy(out, text, 8);
+    std::memcpy(out + length - 8, text + length - 8, 8);
+  } else if (length >= 4) {
+    std::memcpy(out, text, 4);
+    std::memcpy(out + length - 4, text + length - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < length; ++i) out[i] = text[i];
+  }
+  return out + length;
+}
+
 }  // namespace
 
 const std::string& GeneMapCache::text(const char* heading, Lists lists) {
-  if (!filled || !shows(heading, lists)) compose(heading, lists, filled && showsGenes(heading, lists));
+  const bool sameGenes = filled && showsGenes(heading, lists);
+  if (!sameGenes || !showsNumbers(lists)) compose(heading, lists, sameGenes);
   return line;
 }
 
-bool GeneMapCache::shows(const char* heading, Lists lists) const {
-  if (!showsGenes(heading, lists)) return false;
+bool GeneMapCache::showsNumbers(Lists lists) const {
   std::size_t number = 0;
   for (const std::vector<GeneticSpectrumVector>* genes : lists) {
     for (const GeneticSpectrumVector& shown : *genes) {
@@ -101,7 +117,7 @@ char* GeneMapCache::writeShown(char* out, float value, std::size_t index, bool s
   const char* lineStart = line.data();
   char* end;
   if (sameGenes && sameBits(numbers[index], value)) {
-    end = writeText(out, previous.data() + numberStarts[index], numberLengths[index]);
+    end = writeNumberText(out, previous.data() + numberStarts[index], numberLengths[index]);
   } else {
     end = writeNumber(out, value);
   }

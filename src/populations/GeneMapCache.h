@@ -23,8 +23,8 @@ class MICROCOSM_EXPORT GeneMapCache {
   const std::string& text(const char* heading, Lists lists);
 
  private:
-  // Whether `line` shows exactly these genes, allele values and shares.
-  bool shows(const char* heading, Lists lists) const;
+  // Whether `line`, which shows these genes, shows exactly these allele values and shares.
+  bool showsNumbers(Lists lists) const;
   // Whether `line` shows these genes with as many alleles each, under this heading.
   bool showsGenes(const char* heading, Lists lists) const;
   // Makes `line` anew; numbers shown before at the same place are copied when `sameGenes`.

@@ -78,7 +78,7 @@ void InfectedPolymorphPopulation::appendSubpopulation(const PopulationGenome&, d
   RunLog::warn("InfectedPolymorphPopulation::appendSubpopulation (line 119): deprecated method");
 }
 
-std::string InfectedPolymorphPopulation::getGeneMap() const {
+const std::string& InfectedPolymorphPopulation::getGeneMap() const {
   return geneMapCache.text("Infected:",
                            {&genome.genesN, &genome.genesS, &genome.genesP, &genome.genesI,
                             &phageGenes});

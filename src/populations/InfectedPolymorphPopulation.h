@@ -33,7 +33,7 @@ class MICROCOSM_EXPORT InfectedPolymorphPopulation : public PolymorphPopulation 
                            const std::vector<GeneticSpectrumVector>& otherPhageGenes) override;
   using PolymorphPopulation::appendSubpopulation;
   // "Infected:", the host genes, then the phage genes.
-  std::string getGeneMap() const override;
+  const std::string& getGeneMap() const override;
   // Infected cells are not infected again.
   bool canBeInfected(const std::vector<GeneticSpectrumVector>& phageGenes) const override;
   // One draw of the run's generator: one in ten turns the cells virulent (0.1).

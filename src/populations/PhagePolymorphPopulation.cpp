@@ -31,7 +31,7 @@ void PhagePolymorphPopulation::appendSubpopulation(
   size += addedParticles;
 }
 
-std::string PhagePolymorphPopulation::getGeneMap() const {
+const std::string& PhagePolymorphPopulation::getGeneMap() const {
   return geneMapCache.text("Phage:", {&phageGenes});
 }
 

@@ -27,7 +27,7 @@ class MICROCOSM_EXPORT PhagePolymorphPopulation : public PolymorphPopulation {
                            const std::vector<GeneticSpectrumVector>& otherPhageGenes) override;
   using PolymorphPopulation::appendSubpopulation;
   // "Phage:", then the phage genes.
-  std::string getGeneMap() const override;
+  const std::string& getGeneMap() const override;
   bool canBeInfected(const std::vector<GeneticSpectrumVector>& phageGenes) const override;
 
   std::vector<GeneticSpectrumVector> phageGenes;  // type GENE_V

@@ -154,7 +154,7 @@ void PolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
   RunLog::warn("Wrong append subpopulation, use inherited classes: Infected or Phage");
 }
 
-std::string PolymorphPopulation::getGeneMap() const {
+const std::string& PolymorphPopulation::getGeneMap() const {
   return geneMapCache.text("Polymorph:",
                            {&genome.genesN, &genome.genesS, &genome.genesP, &genome.genesI});
 }

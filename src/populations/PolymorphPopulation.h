@@ -68,8 +68,9 @@ class MICROCOSM_EXPORT PolymorphPopulation : public _PolymorphPopulation {
                                    double addedPhages, float addedVirulence);
   virtual void appendSubpopulation(const PopulationGenome& other, double addedSize,
                                    const std::vector<GeneticSpectrumVector>& otherPhageGenes);
-  // One line: the heading, then every gene with its alleles and concentrations.
-  virtual std::string getGeneMap() const;
+  // One line: the heading, then every gene with its alleles and concentrations; valid until the
+  // next call.
+  virtual const std::string& getGeneMap() const;
   virtual PopulationGenome* getGenomePointer();
   virtual bool canBeInfected(const std::vector<GeneticSpectrumVector>& phageGenes) const;
   virtual void processSubstratesProduction();

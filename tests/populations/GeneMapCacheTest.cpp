@@ -44,4 +44,21 @@ TEST(GeneMapCache, GivesTheGeneMapOfTheGenesAsTheyAreNow) {
   check("Infected:");
 }
 
+// Numbers kept from the line before are copied whole whatever the length of their text.
+TEST(GeneMapCache, KeepsNumbersOfEveryLengthWhenAnotherChanges) {
+  // Texts of every length from 1 to 12 characters: "1", "-1", "0.5", ... "-1.23457e-05".
+  const std::vector<float> values = {1.0f,       -1.0f,       0.5f,         0.25f,
+                                     0.125f,     1.2345f,     1.23457f,     0.123457f,
+                                     0.0123457f, -0.0123457f, 1.23457e-5f,  -1.23457e-5f};
+  std::vector<float> shares(values.size(), 0.0625f);
+  std::vector<GeneticSpectrumVector> n = {gene(GENE_N, 0, values, shares)};
+  GeneMapCache cache;
+  cache.text("Polymorph:", {&n});
+  for (std::size_t a = 0; a < values.size(); ++a) {
+    n[0].alleleConcentrations[a] = 0.03125f;
+    GeneMapCache fresh;
+    EXPECT_EQ(cache.text("Polymorph:", {&n}), fresh.text("Polymorph:", {&n})) << a;
+  }
+}
+
 }  // namespace

@@ -1,46 +1,51 @@
 # Runs RUNNER on SCRIPT in a fresh folder below WORK_DIR under strace and fails unless every file
-# written whole (a ".part" file renamed into place) reaches the disk before its rename, so that a
-# power loss leaves the old file or the whole new one, and the folder is flushed after every
-# rename before the run ends (once for a group of renames), so that the new names last too.
+# written whole (a ".part" file renamed into place) reaches the disk (fsync, or fdatasync: its
+# content and length) before its rename, so that a power loss leaves the old file or the whole
+# new one, and the folder is flushed after every rename before the run ends (once for a group of
+# renames), so that the new names last too. Each thread of the runner is traced on its own: a
+# file is written, flushed and renamed by one thread.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-execute_process(COMMAND ${STRACE} -f -y -e trace=fsync,rename,renameat,renameat2
-                  -o ${WORK_DIR}/trace.txt ${RUNNER} -C ${WORK_DIR} ${SCRIPT}
+execute_process(COMMAND ${STRACE} -ff -y -e trace=fsync,fdatasync,rename,renameat,renameat2
+                  -o ${WORK_DIR}/trace ${RUNNER} -C ${WORK_DIR}/run ${SCRIPT}
                 RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the run failed (${result})")
 endif()
-file(STRINGS ${WORK_DIR}/trace.txt calls REGEX "fsync|rename")
+file(GLOB traces ${WORK_DIR}/trace.*)
 set(renamed "")
-set(pending "")  # the files whose renames await the folder's flush
-set(synced "")
-foreach(call IN LISTS calls)
-  if(call MATCHES "fsync\\([0-9]+<([^>]*)>\\) = 0")
-    set(path ${CMAKE_MATCH_1})
-    if(path MATCHES "\\.part$")
-      get_filename_component(name ${path} NAME)
-      list(APPEND synced ${name})
-    elseif(pending AND path STREQUAL WORK_DIR)
-      set(pending "")
+foreach(trace IN LISTS traces)
+  file(STRINGS ${trace} calls REGEX "sync|rename")
+  set(pending "")  # the files whose renames await the folder's flush
+  set(synced "")
+  foreach(call IN LISTS calls)
+    if(call MATCHES "f(data)?sync\\([0-9]+<([^>]*)>\\) += 0")
+      set(path ${CMAKE_MATCH_2})
+      if(path MATCHES "\\.part$")
+        get_filename_component(name ${path} NAME)
+        list(APPEND synced ${name})
+      elseif(pending AND path STREQUAL "${WORK_DIR}/run")
+        set(pending "")
+      endif()
+    elseif(call MATCHES "rename[a-z0-9]*\\(.*\"([^\"/]*\\.part)\", .*\\) += 0")
+      set(part ${CMAKE_MATCH_1})
+      list(FIND synced ${part} at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "${part} was renamed before it was flushed to disk")
+      endif()
+      list(REMOVE_ITEM synced ${part})
+      list(APPEND pending ${part})
+      list(APPEND renamed ${part})
     endif()
-  elseif(call MATCHES "rename[a-z0-9]*\\(.*\"([^\"/]*\\.part)\", .*\\) = 0")
-    set(part ${CMAKE_MATCH_1})
-    list(FIND synced ${part} at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "${part} was renamed before it was flushed to disk")
-    endif()
-    list(REMOVE_ITEM synced ${part})
-    list(APPEND pending ${part})
-    list(APPEND renamed ${part})
+  endforeach()
+  if(pending)
+    message(FATAL_ERROR "the folder was not flushed after ${pending} took their place")
   endif()
 endforeach()
-if(pending)
-  message(FATAL_ERROR "the folder was not flushed after ${pending} took their place")
-endif()
 foreach(expected popCodes.txt.part events.txt.part dump.txt.part run.json.part)
   list(FIND renamed ${expected} at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "no ${expected} was renamed into place:\n${calls}")
+    message(FATAL_ERROR "no ${expected} was renamed into place")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})
