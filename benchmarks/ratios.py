@@ -1,7 +1,8 @@
 """Prints one group of goals from a Google Benchmark JSON file (ratios of median real times) or
 from the runner's memory measurements: each goal as "label: value (goal >= G, met)".
 
-usage: ratios.py RESULTS.json growth-step|threads|number-text|many-populations|checkpoint|times
+usage: ratios.py RESULTS.json growth-step|per-genotype|threads|number-text|many-populations|
+                             checkpoint|times
        ratios.py memory FEW RSS_FEW_KB MANY RSS_MANY_KB
 """
 import json
@@ -72,9 +73,12 @@ def absolute_times(times):
     goal("100 iterations of the large community, 1 thread", times["BM_CommunityRun/1/real_time"],
          unit=" ms")
     goal("parsing its declarations", times["BM_ScriptParsing"], unit=" us")
+
+
+def growth_per_genotype(times):
+    print("Growth step per genotype, one LIEBIG population of 1e5 genotypes, 1 thread:")
     per_genotype = times["BM_LargePopulationGrowth/1/real_time"] / 1e5
-    goal("growth per genotype, one population of 1e5", per_genotype, 2, unit=" ns",
-         lower_is_better=True)
+    goal("ns per genotype and iteration", per_genotype, 2, unit=" ns", lower_is_better=True)
 
 
 def memory(few, rss_few, many, rss_many):
@@ -85,7 +89,8 @@ def memory(few, rss_few, many, rss_many):
 
 
 GROUPS = {"growth-step": growth_step, "threads": threads, "number-text": number_text,
-          "many-populations": many_populations, "checkpoint": checkpoint, "times": absolute_times}
+          "many-populations": many_populations, "checkpoint": checkpoint, "times": absolute_times,
+          "per-genotype": growth_per_genotype}
 
 
 def main():

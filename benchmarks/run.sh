@@ -11,10 +11,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/setup.sh"
 
 min_time=0.5
 anchor_repetitions=5
+creation_repetitions=5
 many_default=100000
 if [ "${1:-}" = --quick ]; then
   min_time=0.05
   anchor_repetitions=3
+  creation_repetitions=3
   many_default=20000
   shift
 fi
@@ -53,24 +55,23 @@ measure() {
   echo "Timing the runner against the numpy model of benchmarks/liebig_community.txt..."
   anchor=$(cd "$ROOT/benchmarks" &&
     /usr/bin/python3 anchor.py "$dir/tools/microcosm" "" "$anchor_repetitions")
+  echo "Timing the runner on 1 and 2 threads, with and without a busy core..."
+  thread_runs=$(/usr/bin/python3 "$ROOT/benchmarks/threads.py" "$dir/tools/microcosm")
+  echo "Timing runs of many populations..."
+  creation=$(/usr/bin/python3 "$ROOT/benchmarks/creation.py" "$dir/tools/microcosm" \
+    "$dir/benchmarks/microcosm_benchmarks" "$creation_repetitions")
 }
 
 ratios() { /usr/bin/python3 "$ROOT/benchmarks/ratios.py" "$@"; }
 
 # One function per group of goals, printed in this order.
 goals_growth_step() { ratios "$results" growth-step; }
-goals_growth_per_genotype() {
-  # The growth's ns per genotype and iteration goes here.
-  :
-}
+goals_growth_per_genotype() { ratios "$results" per-genotype; }
 goals_threads() {
   ratios "$results" threads
-  # benchmarks/threads.sh goes here.
+  echo "$thread_runs"
 }
-goals_creation() {
-  # benchmarks/creation.sh goes here.
-  :
-}
+goals_creation() { echo "$creation"; }
 goals_number_text() { ratios "$results" number-text; }
 goals_many_populations() { ratios "$results" many-populations; }
 goals_checkpoint() { ratios "$results" checkpoint; }
