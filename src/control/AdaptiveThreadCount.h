@@ -11,9 +11,9 @@
 // the whole region takes on one thread). Before each try on several threads, after regions on
 // one, it asks how many cores other work leaves free and uses no more; a region on several
 // threads then stays worthwhile only while it takes clearly less time than one thread took on
-// the same amount of work. After a try that was refused or not worthwhile, the regions run on
-// one thread for a while (longer each time the machine stays busy), then try again with half the
-// threads. The choice changes only how many threads run the same independent pieces of work,
+// the same amount of work. After a try that was refused, the regions run on one thread for a
+// while; after one that was not worthwhile, for longer each time the machine stays busy, then try
+// again with half the threads. The choice changes only how many threads run the same independent pieces of work,
 // never what they compute. Not thread-safe: one object per kind of region, used by the thread
 // that starts the regions.
 class MICROCOSM_EXPORT AdaptiveThreadCount {
@@ -21,12 +21,16 @@ class MICROCOSM_EXPORT AdaptiveThreadCount {
   struct Tuning {
     // A region on several threads must take at most this share of the one-thread estimate.
     double worthwhile = 0.85;
-    // Regions on one thread after the first try that was refused or not worthwhile; doubled
-    // after each further one, up to longestFallback, halved after each worthwhile region.
+    // Regions on one thread after a try refused for want of free cores, and after the first try
+    // that was not worthwhile; doubled after each further one of those, up to longestFallback,
+    // halved after each worthwhile region.
     int firstFallback = 64;
     int longestFallback = 8192;
     // Worthwhile regions on several threads between two on one thread that renew the estimate.
     int renewEvery = 512;
+    // The first regions on several threads are not judged: the threads' first work (their
+    // memory, their caches) makes them slow once.
+    int warmUpRegions = 1;
   };
   // The cores that other work leaves free (the region's own threads count as free), asked only
   // before a try; none given: every core.
@@ -48,12 +52,17 @@ class MICROCOSM_EXPORT AdaptiveThreadCount {
   void run(int allowed, double work, Region&& region, const FreeCores& freeCores = nullptr) {
     using Clock = std::chrono::steady_clock;
     const int threads = threadsFor(allowed, freeCores);
+    if (threads > 1) startThreads(threads);
     const Clock::time_point start = Clock::now();
     std::forward<Region>(region)(threads);
     record(threads, work, std::chrono::duration<double>(Clock::now() - start).count());
   }
 
  private:
+  // The OpenMP runtime starts its threads in the first region that needs them, which then takes
+  // milliseconds: started in a region of their own, once per process, they are not part of the
+  // time by which the first region on several threads is judged.
+  static void startThreads(int threads);
   void judge(int threads, double costPerWork);
   // Regions on one thread for a while; the next try gets `threads` threads at most.
   void fallBack(int threads);
@@ -72,4 +81,5 @@ class MICROCOSM_EXPORT AdaptiveThreadCount {
   int serialLeft_ = 0;
   int fallback_;
   int sinceRenewal_ = 0;
+  int warmUpLeft_;
 };

@@ -17,6 +17,9 @@
 //    adds the rows' sums.
 //  - The blocks are combined pairwise: the sum over n > 1 blocks is the sum over the first p
 //    blocks plus the sum over the other n - p, p the largest power of two below n.
+//
+// Aligned to a cache line: the sums of different parts of a step are written by different
+// threads side by side.
 class MICROCOSM_EXPORT GenotypeSums {
  public:
   static constexpr std::size_t kRowsPerBlock = 16;
@@ -66,7 +69,7 @@ class MICROCOSM_EXPORT GenotypeSums {
   // `left` becomes the sum of `left` and `right`.
   static void merge(Partial& left, const Partial& right);
 
-  std::size_t alleles_ = 0;
+  alignas(64) std::size_t alleles_ = 0;
   Partial block_;
   std::size_t rowsInBlock_ = 0;
   // Sums of whole subtrees of blocks, the earliest first; entries past depth_ keep their

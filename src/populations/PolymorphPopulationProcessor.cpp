@@ -160,7 +160,7 @@ double PolymorphPopulationProcessor::runGenotypeLoop(const PolymorphPopulation& 
     if (alleles == 0) return 0.0;
     if (g + 1 < genes) rows *= static_cast<double>(alleles);
   }
-  RowWalker& walker = walkers.front();
+  RowWalker& walker = walker_;
   walker.terms = alleleTerms.get();
   prepareWalker(walker);
   // Without utilisation genes the whole population is one genotype.
@@ -176,27 +176,31 @@ double PolymorphPopulationProcessor::runGenotypeLoop(const PolymorphPopulation& 
 }
 
 // The blocks are cut into a few parts per thread, as whole subtrees of the pairwise order, and
-// each thread walks the rows of the parts it takes with a walker of its own.
+// each thread walks the rows of the parts it takes with a walker of its own. The walker and its
+// copy of the terms are made by the thread itself: in memory of its own, the odometers and rows
+// that threads write all the time never share a cache line.
 void PolymorphPopulationProcessor::sumInParts(std::size_t rows,
                                               const PolymorphPopulation& reproduced) {
   const std::size_t threads = static_cast<std::size_t>(rowThreads);
   const std::size_t blocks = (rows + GenotypeSums::kRowsPerBlock - 1) / GenotypeSums::kRowsPerBlock;
   const std::vector<GenotypeSums::Span> spans =
       GenotypeSums::subtrees(blocks, (blocks + 4 * threads - 1) / (4 * threads));
-  if (walkers.size() < threads) walkers.resize(threads);
-  for (std::size_t t = 1; t < threads; ++t) {
-    walkers[t].ownTerms = alleleTerms->clone();
-    walkers[t].terms = walkers[t].ownTerms.get();
-    prepareWalker(walkers[t]);
-  }
   if (partSums.size() < spans.size()) partSums.resize(spans.size());
   const int parts = static_cast<int>(spans.size());
-#pragma omp parallel for num_threads(rowThreads) schedule(dynamic, 1)
-  for (int i = 0; i < parts; ++i) {
-    const GenotypeSums::Span span = spans[i];
-    walkRows(walkers[static_cast<std::size_t>(omp_get_thread_num())],
-             span.firstBlock * GenotypeSums::kRowsPerBlock,
-             span.blocks * GenotypeSums::kRowsPerBlock, partSums[i], reproduced);
+#pragma omp parallel num_threads(rowThreads)
+  {
+    RowWalker walker;
+    const std::unique_ptr<AlleleTerms> terms = alleleTerms->clone();
+    walker.terms = terms.get();
+    prepareWalker(walker);
+    GenotypeSums part;
+#pragma omp for schedule(dynamic, 1)
+    for (int i = 0; i < parts; ++i) {
+      const GenotypeSums::Span span = spans[i];
+      walkRows(walker, span.firstBlock * GenotypeSums::kRowsPerBlock,
+               span.blocks * GenotypeSums::kRowsPerBlock, part, reproduced);
+      partSums[i] = part;
+    }
   }
   sums.combine(spans, partSums);
 }

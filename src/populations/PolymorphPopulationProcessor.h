@@ -81,7 +81,6 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
     std::vector<float> rowCells;          // the results of the genotypes of one row
     std::vector<std::size_t> rowTargets;  // per gene before the last, its chosen allele
     AlleleTerms* terms = nullptr;         // the step's terms, or this thread's copy of them
-    std::unique_ptr<AlleleTerms> ownTerms;
   };
 
   void reportMissingIncreaser(const PolymorphPopulation& reproduced, std::ostream& messages);
@@ -107,7 +106,7 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
   void storeShares(PolymorphPopulation& reproduced, double newSize);
 
   Scratch scratch;
-  std::vector<RowWalker> walkers = std::vector<RowWalker>(1);
+  RowWalker walker_;  // the calling thread's
   GenotypeSums sums;
   std::vector<GenotypeSums> partSums;
   std::unique_ptr<AlleleTerms> alleleTerms;  // null for plug-in increasers

@@ -167,8 +167,11 @@ double PopulationSet::genotypesOf(int i) const {
 // wrote is dropped, as one thread would never have run them.
 void PopulationSet::growInParallel(double total, int threads) {
   const int count = static_cast<int>(populations.size());
-  std::vector<std::ostringstream> messages(count);
-  std::vector<std::exception_ptr> failures(count);
+  std::vector<std::ostringstream>& messages = growthReports_.messages;
+  std::vector<std::exception_ptr>& failures = growthReports_.failures;
+  if (messages.size() < static_cast<std::size_t>(count)) messages.resize(count);
+  for (int i = 0; i < count; ++i) messages[i].str(std::string());
+  failures.assign(count, nullptr);
   auto grow = [&](int i) {
     try {
       populations[i]->reproduceMPI(total, messages[i]);

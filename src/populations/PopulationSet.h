@@ -1,8 +1,10 @@
 #pragma once
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +134,18 @@ class MICROCOSM_EXPORT PopulationSet {
   AdaptiveThreadCount growthThreads_;
   AdaptiveThreadCount::FreeCores freeCores_;
   // Scratch lists of infectionProcess, kept so that no iteration allocates them anew.
+  // The growth step's messages and failures per population, kept from step to step: making a
+  // stream costs about as much as the step of a small population. A copy of the set starts
+  // without them.
+  struct GrowthReports {
+    GrowthReports() = default;
+    GrowthReports(const GrowthReports&) {}
+    GrowthReports& operator=(const GrowthReports&) { return *this; }
+    std::vector<std::ostringstream> messages;
+    std::vector<std::exception_ptr> failures;
+  };
+  GrowthReports growthReports_;
+
   std::vector<double> hostPressure_;
   std::vector<double> phagePressure_;
   std::vector<Origin> origins_;

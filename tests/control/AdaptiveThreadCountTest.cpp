@@ -12,6 +12,7 @@ AdaptiveThreadCount::Tuning shortTuning() {
   tuning.firstFallback = 2;
   tuning.longestFallback = 8;
   tuning.renewEvery = 4;
+  tuning.warmUpRegions = 0;
   return tuning;
 }
 
@@ -40,6 +41,16 @@ TEST(AdaptiveThreadCount, FirstRegionOnEveryThreadAllowedSecondOnOneThenTheFaste
   EXPECT_EQ(regions(fastThreads, 4, 5, fast), (std::vector<int>{4, 1, 4, 4, 4}));
   AdaptiveThreadCount waitingThreads(shortTuning());
   EXPECT_EQ(regions(waitingThreads, 4, 5, waiting), (std::vector<int>{4, 1, 1, 1, 2}));
+}
+
+// A first region on several threads as slow as waiting ones is a warm-up: it decides nothing.
+TEST(AdaptiveThreadCount, TheWarmUpRegionsAreNotJudged) {
+  AdaptiveThreadCount::Tuning tuning = shortTuning();
+  tuning.warmUpRegions = 2;
+  AdaptiveThreadCount chooser(tuning);
+  int calls = 0;
+  auto slowWarmUps = [&calls](int threads) { return ++calls <= 2 ? waiting(threads) : fast(threads); };
+  EXPECT_EQ(regions(chooser, 4, 6, slowWarmUps), (std::vector<int>{4, 4, 4, 1, 4, 4}));
 }
 
 TEST(AdaptiveThreadCount, FallbacksDoubleWhileRegionsWaitUpToTheLongest) {
@@ -125,7 +136,7 @@ TEST(AdaptiveThreadCount, AsksForFreeCoresOnlyBeforeATryAndUsesNoMore) {
   EXPECT_EQ(asked, 2);
 }
 
-TEST(AdaptiveThreadCount, TooFewFreeCoresRefuseATryAsARegionThatWaited) {
+TEST(AdaptiveThreadCount, TooFewFreeCoresRefuseATryForTheFirstFallbackOnly) {
   AdaptiveThreadCount chooser(shortTuning());
   int free = 1;
   int asked = 0;
@@ -133,13 +144,13 @@ TEST(AdaptiveThreadCount, TooFewFreeCoresRefuseATryAsARegionThatWaited) {
     ++asked;
     return free;
   };
-  // Refused at regions 1, 3 and 7: runs of 2, 4 and 8 regions on one thread, each counting the
-  // refused one.
+  // Refused at regions 1, 3, 5, ...: runs of 2 regions on one thread, each counting the refused
+  // one, however often the cores are busy.
   EXPECT_EQ(regions(chooser, 2, 14, fast, freeCores), std::vector<int>(14, 1));
-  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(asked, 7);
   free = 2;
   EXPECT_EQ(regions(chooser, 2, 2, fast, freeCores), (std::vector<int>{2, 2}));
-  EXPECT_EQ(asked, 4);
+  EXPECT_EQ(asked, 8);
 }
 
 TEST(AdaptiveThreadCount, NeverMoreThreadsThanAllowed) {
