@@ -16,8 +16,9 @@ from conftest import EXAMPLES, result_files, script_file
 VESSEL = ["DECLARE", "NONSPECIFIC = 1", "SPECIFIC = 1", "VOLUME = 1", "FLOW = 0.1",
           "SUBSTRATES_NS = 10", "SUBSTRATES_SS = 0", "COMSUB = 10"]
 # The phage added after iteration 8 infects P1: P2 (the phages) and P3 (the infected cells)
-# appear after a stop at iteration 6, and the run ends at 28, off the grid of --every 10.
-LATE_POPULATIONS = VESSEL + [
+# appear after a stop at iteration 6, and the run ends at 28, off the grid of --every 10. Lysis
+# draws from the generator: seeded, a run that never stopped draws what a stopped one does.
+LATE_POPULATIONS = VESSEL + ["RANDOM_SEED = 3"] + [
     "POPULATION = 1", "SIZE = 1e8", "INCREASER = LIEBIG",
     "GENE_N = 1; allele_values: 1.0; allele_concentrations: 1", "END POP", "END DECLARE",
     "ITERATE = 8", "ADD_PHAGE = type: 0; p_size: 1e9; virulence: 2", "ITERATE = 20"]
