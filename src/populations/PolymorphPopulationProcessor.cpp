@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <sstream>
@@ -226,10 +227,69 @@ void PolymorphPopulationProcessor::walkRows(RowWalker& walker, std::size_t first
   }
   walker.partialSize[0] = static_cast<float>(populationSize);
   chooseFrom(walker, 0);
-  // A row of genotypes without cells gives nothing to the built-in strategies (every result is
-  // 0 below the minimal size), so it is skipped, with the same sums.
-  const bool skipEmptyRows = combiningTerms && Settings::POPULATION_MIN_SIZE > 0;
   into.start(scratch.values.size());
+  if (combiningTerms && genes >= 2) {
+    walkPlanes(walker, rows, into);
+  } else {
+    walkRowByRow(walker, rows, into, reproduced);
+  }
+  into.finish();
+}
+
+// The results of a plane's rows are computed in one call, and only those of rows with cells: a
+// row of genotypes without cells gives nothing to the built-in strategies (every result is 0
+// below the minimal size), so it is skipped, with the same sums.
+void PolymorphPopulationProcessor::walkPlanes(RowWalker& walker, std::size_t rows,
+                                              GenotypeSums& into) {
+  const std::size_t genes = walker.chosen.size();
+  const std::size_t turning = genes - 2;
+  const std::size_t last = genes - 1;
+  const std::size_t turningFirst = scratch.firstAllele[turning];
+  const std::size_t alleles = scratch.firstAllele[last] - turningFirst;
+  const std::size_t lastFirst = scratch.firstAllele[last];
+  const std::size_t count = scratch.firstAllele[genes] - lastFirst;
+  const bool skipEmptyRows = Settings::POPULATION_MIN_SIZE > 0;
+  walker.planeAlleles.resize(alleles);
+  walker.planeSizes.resize(alleles);
+  walker.planeCells.resize(alleles * count);
+  std::size_t walked = 0;
+  do {
+    const std::size_t from = walker.chosen[turning];
+    const std::size_t planeRows = std::min(alleles - from, rows - walked);
+    const float sizeBefore = walker.partialSize[turning];
+    std::size_t computed = 0;
+    for (std::size_t a = turningFirst + from; a < turningFirst + from + planeRows; ++a) {
+      const float size = sizeBefore * scratch.shares[a];
+      if (skipEmptyRows && size == 0.0f) continue;
+      walker.planeAlleles[computed] = a;
+      walker.planeSizes[computed++] = size;
+    }
+    walker.terms->planeResults(walker.planeAlleles.data(), walker.planeSizes.data(), computed,
+                               &scratch.shares[lastFirst], walker.planeCells.data());
+    for (std::size_t g = 0; g < turning; ++g) {
+      walker.rowTargets[g] = scratch.firstAllele[g] + walker.chosen[g];
+    }
+    const float* rowCells = walker.planeCells.data();
+    for (std::size_t a = turningFirst + from, k = 0; a < turningFirst + from + planeRows; ++a) {
+      if (k < computed && walker.planeAlleles[k] == a) {
+        walker.rowTargets[turning] = a;
+        into.addRow(rowCells, count, walker.rowTargets.data(), last, lastFirst);
+        rowCells += count;
+        ++k;
+      } else {
+        into.skipRow();
+      }
+    }
+    walked += planeRows;
+    walker.chosen[turning] = from + planeRows - 1;  // the plane's last row
+  } while (walked < rows && nextRow(walker));
+}
+
+void PolymorphPopulationProcessor::walkRowByRow(RowWalker& walker, std::size_t rows,
+                                                GenotypeSums& into,
+                                                const PolymorphPopulation& reproduced) {
+  const std::size_t genes = walker.chosen.size();
+  const bool skipEmptyRows = combiningTerms && Settings::POPULATION_MIN_SIZE > 0;
   std::size_t walked = 0;
   do {
     if (skipEmptyRows && walker.partialSize[genes - 1] == 0.0f) {
@@ -238,7 +298,6 @@ void PolymorphPopulationProcessor::walkRows(RowWalker& walker, std::size_t first
       addLastGeneRow(walker, into, reproduced);
     }
   } while (++walked < rows && nextRow(walker));
-  into.finish();
 }
 
 // The genotypes that differ only in the allele of the last gene, which turns fastest: their

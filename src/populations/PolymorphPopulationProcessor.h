@@ -80,6 +80,11 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
     std::vector<float> genotypeAlleles;
     std::vector<float> rowCells;          // the results of the genotypes of one row
     std::vector<std::size_t> rowTargets;  // per gene before the last, its chosen allele
+    // The rows of one plane whose results are computed: the allele of the gene before the last
+    // (flattened), the row's size, and the results, row after row.
+    std::vector<std::size_t> planeAlleles;
+    std::vector<float> planeSizes;
+    std::vector<float> planeCells;
     AlleleTerms* terms = nullptr;         // the step's terms, or this thread's copy of them
   };
 
@@ -96,6 +101,12 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
   // Walks at most `rows` rows from row `firstRow` on into `into`.
   void walkRows(RowWalker& walker, std::size_t firstRow, std::size_t rows, GenotypeSums& into,
                 const PolymorphPopulation& reproduced);
+  // From the walker's row on, at most `rows` rows, plane after plane: a plane is the rows that
+  // differ only in the allele of the gene before the last.
+  void walkPlanes(RowWalker& walker, std::size_t rows, GenotypeSums& into);
+  // Row after row, for the increaser called per genotype and for a single gene.
+  void walkRowByRow(RowWalker& walker, std::size_t rows, GenotypeSums& into,
+                    const PolymorphPopulation& reproduced);
   void addLastGeneRow(RowWalker& walker, GenotypeSums& into,
                       const PolymorphPopulation& reproduced);
   void chooseFrom(RowWalker& walker, std::size_t firstGene);

@@ -27,6 +27,10 @@ class LiebigTerms final : public AlleleTerms {
                   float* cells) const override {
     combineRow<LiebigTerms>(shares, sizeBefore, roundSize, cells);
   }
+  void planeResults(const std::size_t* rowAlleles, const float* rowSizes, std::size_t rows,
+                    const float* shares, float* cells) const override {
+    combinePlane<LiebigTerms>(rowAlleles, rowSizes, rows, shares, cells);
+  }
   // Computed whatever the size and chosen afterwards, with the bits of the increaser's early
   // return, so that a row of genotypes has no branch.
   static double combineFixed(const Fixed& f, const double* channels, double genotypeSize) {
@@ -70,6 +74,10 @@ class IntakeTerms final : public AlleleTerms {
   void rowResults(const float* shares, double sizeBefore, bool roundSize,
                   float* cells) const override {
     combineRow<IntakeTerms>(shares, sizeBefore, roundSize, cells);
+  }
+  void planeResults(const std::size_t* rowAlleles, const float* rowSizes, std::size_t rows,
+                    const float* shares, float* cells) const override {
+    combinePlane<IntakeTerms>(rowAlleles, rowSizes, rows, shares, cells);
   }
   // Like the Liebig terms, without a branch on the size.
   static double combineFixed(const Fixed& f, const double* channels, double genotypeSize) {

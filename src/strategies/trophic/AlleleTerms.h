@@ -63,6 +63,12 @@ class MICROCOSM_EXPORT AlleleTerms {
   // rounded to float when `roundSize`. The same bits as choose() and result() per genotype.
   virtual void rowResults(const float* shares, double sizeBefore, bool roundSize,
                           float* cells) const = 0;
+  // The rows of one plane, the genes before the last two chosen: row r takes allele
+  // rowAlleles[r] (flattened) of the gene before the last, and its genotype i has
+  // rowSizes[r] * shares[i] cells, rounded to float. Row r's results go to cells from
+  // r * (alleles of the last gene) on, with the same bits as choose() and rowResults() row by row.
+  virtual void planeResults(const std::size_t* rowAlleles, const float* rowSizes,
+                            std::size_t rows, const float* shares, float* cells) const = 0;
 
  protected:
   // Terms are folded into at most this many running values (for instance the nonspecific,
@@ -114,6 +120,36 @@ class MICROCOSM_EXPORT AlleleTerms {
       combineRowLoop<Terms, Turning, true>(row, cells);
     } else {
       combineRowLoop<Terms, Turning, false>(row, cells);
+    }
+  }
+
+  // planeResults() for a class with a static combineFixed().
+  template <typename Terms>
+  void combinePlane(const std::size_t* rowAlleles, const float* rowSizes, std::size_t rows,
+                    const float* shares, float* cells) const {
+    const std::size_t turning = geneChannel.back();
+    if (turning == 0) {
+      combinePlaneOf<Terms, 0>(rowAlleles, rowSizes, rows, shares, cells);
+    } else if (turning == 1) {
+      combinePlaneOf<Terms, 1>(rowAlleles, rowSizes, rows, shares, cells);
+    } else {
+      combinePlaneOf<Terms, 2>(rowAlleles, rowSizes, rows, shares, cells);
+    }
+  }
+
+  template <typename Terms, std::size_t Turning>
+  void combinePlaneOf(const std::size_t* rowAlleles, const float* rowSizes, std::size_t rows,
+                      const float* shares, float* cells) const {
+    const std::size_t gene = geneChannel.size() - 2;
+    const std::size_t channel = geneChannel[gene];
+    const double* before = &levels[gene * CHANNELS];
+    RowInputs row = {fixed(), {before[0], before[1], before[2]}, &terms[lastGeneFirstAllele],
+                     lastGeneAlleles, shares, 0.0};
+    for (std::size_t r = 0; r < rows; ++r) {
+      const double term = terms[rowAlleles[r]];
+      row.before[channel] = Terms::kMultiplies ? before[channel] * term : before[channel] + term;
+      row.sizeBefore = rowSizes[r];
+      combineRowLoop<Terms, Turning, true>(row, cells + r * lastGeneAlleles);
     }
   }
 
