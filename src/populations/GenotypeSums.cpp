@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The largest power of two below `n` (n > 1): where the pairwise order splits n blocks.
@@ -17,39 +21,62 @@ struct RowSum {
   float rounded;
 };
 
-// The row's four lanes, combined pairwise.
-RowSum sumRow(const float* cells, std::size_t count) {
-  double d0 = 0, d1 = 0, d2 = 0, d3 = 0;
-  float f0 = 0, f1 = 0, f2 = 0, f3 = 0;
+// A row's results are added to the sums of the last gene's alleles and to four lanes: lane j
+// adds the results j, j + 4, j + 8, ... in order. With SSE2 (every x86-64 machine) four lanes are
+// one vector, with the bits of scalar additions.
+#if defined(__SSE2__)
+RowSum addRowToLastGene(const float* cells, std::size_t count, double* lastCells,
+                        float* lastRounded) {
+  __m128 floats = _mm_setzero_ps();
+  __m128d low = _mm_setzero_pd();   // lanes 0 and 1
+  __m128d high = _mm_setzero_pd();  // lanes 2 and 3
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    d0 += cells[i];
-    d1 += cells[i + 1];
-    d2 += cells[i + 2];
-    d3 += cells[i + 3];
-    f0 += cells[i];
-    f1 += cells[i + 1];
-    f2 += cells[i + 2];
-    f3 += cells[i + 3];
+    const __m128 four = _mm_loadu_ps(cells + i);
+    const __m128d first = _mm_cvtps_pd(four);
+    const __m128d second = _mm_cvtps_pd(_mm_movehl_ps(four, four));
+    floats = _mm_add_ps(floats, four);
+    low = _mm_add_pd(low, first);
+    high = _mm_add_pd(high, second);
+    _mm_storeu_pd(lastCells + i, _mm_add_pd(_mm_loadu_pd(lastCells + i), first));
+    _mm_storeu_pd(lastCells + i + 2, _mm_add_pd(_mm_loadu_pd(lastCells + i + 2), second));
+    _mm_storeu_ps(lastRounded + i, _mm_add_ps(_mm_loadu_ps(lastRounded + i), four));
   }
-  switch (count - i) {
-    case 3:
-      d2 += cells[i + 2];
-      f2 += cells[i + 2];
-      [[fallthrough]];
-    case 2:
-      d1 += cells[i + 1];
-      f1 += cells[i + 1];
-      [[fallthrough]];
-    case 1:
-      d0 += cells[i];
-      f0 += cells[i];
-      break;
-    default:
-      break;
+  // The lanes past the row's end add +0, which changes no lane: a lane is never -0, as it
+  // starts at +0 and a sum that rounds to zero is +0.
+  if (i < count) {
+    const float* const end = cells + i;
+    const std::size_t left = count - i;
+    const __m128 rest = _mm_setr_ps(end[0], left > 1 ? end[1] : 0.0f, left > 2 ? end[2] : 0.0f, 0.0f);
+    floats = _mm_add_ps(floats, rest);
+    low = _mm_add_pd(low, _mm_cvtps_pd(rest));
+    high = _mm_add_pd(high, _mm_cvtps_pd(_mm_movehl_ps(rest, rest)));
+    for (; i < count; ++i) {
+      lastCells[i] += cells[i];
+      lastRounded[i] += cells[i];
+    }
   }
-  return {(d0 + d1) + (d2 + d3), (f0 + f1) + (f2 + f3)};
+  double d[4];
+  float f[4];
+  _mm_storeu_pd(d, low);
+  _mm_storeu_pd(d + 2, high);
+  _mm_storeu_ps(f, floats);
+  return {(d[0] + d[1]) + (d[2] + d[3]), (f[0] + f[1]) + (f[2] + f[3])};
 }
+#else
+RowSum addRowToLastGene(const float* cells, std::size_t count, double* lastCells,
+                        float* lastRounded) {
+  double d[4] = {0, 0, 0, 0};
+  float f[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < count; ++i) {
+    d[i % 4] += cells[i];
+    f[i % 4] += cells[i];
+    lastCells[i] += cells[i];
+    lastRounded[i] += cells[i];
+  }
+  return {(d[0] + d[1]) + (d[2] + d[3]), (f[0] + f[1]) + (f[2] + f[3])};
+}
+#endif
 
 }  // namespace
 
@@ -62,19 +89,58 @@ void GenotypeSums::start(std::size_t alleles) {
 
 void GenotypeSums::addRow(const float* cells, std::size_t count, const std::size_t* chosen,
                           std::size_t genesBefore, std::size_t lastFirst) {
-  const RowSum row = sumRow(cells, count);
-  for (std::size_t g = 0; g < genesBefore; ++g) {
-    block_.cells[chosen[g]] += row.cells;
-    block_.rounded[chosen[g]] += row.rounded;
+  addToBlock(cells, 1, count, chosen, genesBefore, nullptr, lastFirst);
+  skipRow();
+}
+
+void GenotypeSums::addPlane(const Plane& plane, std::size_t count, const std::size_t* chosen,
+                            std::size_t genesBefore, std::size_t lastFirst) {
+  std::size_t row = 0;
+  std::size_t k = 0;
+  while (row < plane.rows) {
+    const std::size_t blockEnd = std::min(plane.rows, row + (kRowsPerBlock - rowsInBlock_));
+    // The rows that gave nothing add nothing.
+    std::size_t withResults = 0;
+    while (k + withResults < plane.computed && plane.position[k + withResults] < blockEnd) {
+      ++withResults;
+    }
+    addToBlock(plane.cells + k * count, withResults, count, chosen, genesBefore,
+               plane.allele + k, lastFirst);
+    k += withResults;
+    rowsInBlock_ += blockEnd - row;
+    row = blockEnd;
+    if (rowsInBlock_ == kRowsPerBlock) endBlock();
   }
+}
+
+void GenotypeSums::addToBlock(const float* cells, std::size_t rows, std::size_t count,
+                              const std::size_t* chosen, std::size_t genesBefore,
+                              const std::size_t* rowAllele, std::size_t lastFirst) {
   double* const lastCells = block_.cells.data() + lastFirst;
   float* const lastRounded = block_.rounded.data() + lastFirst;
-  for (std::size_t i = 0; i < count; ++i) {
-    lastCells[i] += cells[i];
-    lastRounded[i] += cells[i];
+  RowSum sums[kRowsPerBlock];
+  for (std::size_t j = 0; j < rows; ++j) {
+    sums[j] = addRowToLastGene(cells + j * count, count, lastCells, lastRounded);
   }
-  block_.total += row.cells;
-  skipRow();
+  for (std::size_t g = 0; g < genesBefore; ++g) {
+    double cellsSum = block_.cells[chosen[g]];
+    float roundedSum = block_.rounded[chosen[g]];
+    for (std::size_t j = 0; j < rows; ++j) {
+      cellsSum += sums[j].cells;
+      roundedSum += sums[j].rounded;
+    }
+    block_.cells[chosen[g]] = cellsSum;
+    block_.rounded[chosen[g]] = roundedSum;
+  }
+  if (rowAllele) {
+    for (std::size_t j = 0; j < rows; ++j) {
+      block_.cells[rowAllele[j]] += sums[j].cells;
+      block_.rounded[rowAllele[j]] += sums[j].rounded;
+    }
+  }
+  double total = block_.total;
+  for (std::size_t j = 0; j < rows; ++j) total += sums[j].cells;
+  block_.total = total;
 }
 
 void GenotypeSums::skipRow() {

@@ -32,6 +32,20 @@ class MICROCOSM_EXPORT GenotypeSums {
               std::size_t genesBefore, std::size_t lastFirst);
   // The next row, whose genotypes all gave nothing.
   void skipRow();
+
+  // Rows that differ only in the allele of the gene before the last (gene `genesBefore`), in
+  // order: `rows` rows, of which those at `position[k]` (increasing, from 0) have results, the
+  // `count` values from cells + k * count on, and take allele `allele[k]` (flattened) of that
+  // gene; the others gave nothing. The same sums as addRow() and skipRow() row by row.
+  struct Plane {
+    std::size_t rows;
+    std::size_t computed;
+    const std::size_t* position;
+    const std::size_t* allele;
+    const float* cells;
+  };
+  void addPlane(const Plane& plane, std::size_t count, const std::size_t* chosen,
+                std::size_t genesBefore, std::size_t lastFirst);
   // Combines the blocks; the sums below are then those of the whole step.
   void finish();
 
@@ -60,6 +74,12 @@ class MICROCOSM_EXPORT GenotypeSums {
     std::size_t blocks = 0;  // how many blocks it sums
   };
 
+  // Adds `rows` consecutive rows with results to the block: row j has the results from
+  // cells + j * count on and takes allele rowAllele[j] of gene `genesBefore` (none when
+  // rowAllele is null). Each sum takes its terms in row order, kept in a register meanwhile.
+  void addToBlock(const float* cells, std::size_t rows, std::size_t count,
+                  const std::size_t* chosen, std::size_t genesBefore,
+                  const std::size_t* rowAllele, std::size_t lastFirst);
   void endBlock();
   static void cut(std::size_t first, std::size_t blocks, std::size_t most,
                   std::vector<Span>& spans);

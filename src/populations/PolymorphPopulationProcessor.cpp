@@ -249,6 +249,7 @@ void PolymorphPopulationProcessor::walkPlanes(RowWalker& walker, std::size_t row
   const std::size_t lastFirst = scratch.firstAllele[last];
   const std::size_t count = scratch.firstAllele[genes] - lastFirst;
   const bool skipEmptyRows = Settings::POPULATION_MIN_SIZE > 0;
+  walker.planePositions.resize(alleles);
   walker.planeAlleles.resize(alleles);
   walker.planeSizes.resize(alleles);
   walker.planeCells.resize(alleles * count);
@@ -258,10 +259,12 @@ void PolymorphPopulationProcessor::walkPlanes(RowWalker& walker, std::size_t row
     const std::size_t planeRows = std::min(alleles - from, rows - walked);
     const float sizeBefore = walker.partialSize[turning];
     std::size_t computed = 0;
-    for (std::size_t a = turningFirst + from; a < turningFirst + from + planeRows; ++a) {
-      const float size = sizeBefore * scratch.shares[a];
+    for (std::size_t row = 0; row < planeRows; ++row) {
+      const std::size_t allele = turningFirst + from + row;
+      const float size = sizeBefore * scratch.shares[allele];
       if (skipEmptyRows && size == 0.0f) continue;
-      walker.planeAlleles[computed] = a;
+      walker.planePositions[computed] = row;
+      walker.planeAlleles[computed] = allele;
       walker.planeSizes[computed++] = size;
     }
     walker.terms->planeResults(walker.planeAlleles.data(), walker.planeSizes.data(), computed,
@@ -269,17 +272,9 @@ void PolymorphPopulationProcessor::walkPlanes(RowWalker& walker, std::size_t row
     for (std::size_t g = 0; g < turning; ++g) {
       walker.rowTargets[g] = scratch.firstAllele[g] + walker.chosen[g];
     }
-    const float* rowCells = walker.planeCells.data();
-    for (std::size_t a = turningFirst + from, k = 0; a < turningFirst + from + planeRows; ++a) {
-      if (k < computed && walker.planeAlleles[k] == a) {
-        walker.rowTargets[turning] = a;
-        into.addRow(rowCells, count, walker.rowTargets.data(), last, lastFirst);
-        rowCells += count;
-        ++k;
-      } else {
-        into.skipRow();
-      }
-    }
+    const GenotypeSums::Plane plane = {planeRows, computed, walker.planePositions.data(),
+                                       walker.planeAlleles.data(), walker.planeCells.data()};
+    into.addPlane(plane, count, walker.rowTargets.data(), turning, lastFirst);
     walked += planeRows;
     walker.chosen[turning] = from + planeRows - 1;  // the plane's last row
   } while (walked < rows && nextRow(walker));

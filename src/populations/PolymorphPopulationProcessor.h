@@ -80,8 +80,9 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
     std::vector<float> genotypeAlleles;
     std::vector<float> rowCells;          // the results of the genotypes of one row
     std::vector<std::size_t> rowTargets;  // per gene before the last, its chosen allele
-    // The rows of one plane whose results are computed: the allele of the gene before the last
-    // (flattened), the row's size, and the results, row after row.
+    // The rows of one plane whose results are computed: their place in the plane, the allele of
+    // the gene before the last (flattened), the row's size, and the results, row after row.
+    std::vector<std::size_t> planePositions;
     std::vector<std::size_t> planeAlleles;
     std::vector<float> planeSizes;
     std::vector<float> planeCells;

@@ -94,6 +94,49 @@ TEST(GenotypeSums, SkippedRowsKeepTheirPlaceInTheBlocks) {
   EXPECT_EQ(sums.roundedCells(), expected.rounded);
 }
 
+// Planes of 7 and of 10 rows (neither divides a block), the first and the last plane cut short
+// as a part of a step cuts them, some rows without results: the bits of the rows one by one.
+TEST(GenotypeSums, APlaneGivesTheBitsOfItsRowsOneByOne) {
+  const std::size_t before = 3;
+  const std::size_t rowLength = 6;
+  for (std::size_t planeRows : {7, 10}) {
+    const std::size_t lastFirst = before + planeRows;
+    const Step random = randomStep(9 * planeRows, rowLength, 13);
+    GenotypeSums byRows;
+    GenotypeSums byPlanes;
+    byRows.start(lastFirst + rowLength);
+    byPlanes.start(lastFirst + rowLength);
+    std::size_t next = 0;
+    for (std::size_t plane = 0; plane < 9; ++plane) {
+      const std::size_t first = plane == 0 ? 3 : 0;
+      const std::size_t end = plane == 8 ? planeRows - 2 : planeRows;
+      std::vector<std::size_t> positions, alleles;
+      std::vector<float> cells;
+      for (std::size_t row = first; row < end; ++row, ++next) {
+        const std::size_t chosen[] = {plane % before, before + row};
+        if (next % 4 == 1) {
+          byRows.skipRow();
+          continue;
+        }
+        const std::vector<float>& results = random.rows[next];
+        byRows.addRow(results.data(), rowLength, chosen, 2, lastFirst);
+        positions.push_back(row - first);
+        alleles.push_back(before + row);
+        cells.insert(cells.end(), results.begin(), results.end());
+      }
+      const std::size_t chosen[] = {plane % before};
+      const GenotypeSums::Plane rows = {end - first, positions.size(), positions.data(),
+                                        alleles.data(), cells.data()};
+      byPlanes.addPlane(rows, rowLength, chosen, 1, lastFirst);
+    }
+    byRows.finish();
+    byPlanes.finish();
+    EXPECT_EQ(byPlanes.total(), byRows.total()) << planeRows;
+    EXPECT_EQ(byPlanes.cells(), byRows.cells()) << planeRows;
+    EXPECT_EQ(byPlanes.roundedCells(), byRows.roundedCells()) << planeRows;
+  }
+}
+
 // Subtrees of the blocks summed apart and combined give the bits of the whole: whatever the
 // largest part, from single blocks to the whole.
 TEST(GenotypeSums, PartsCombineToTheSumsOfTheWholeStep) {
