@@ -225,10 +225,12 @@ void PolymorphPopulationProcessor::walkRows(RowWalker& walker, std::size_t first
     walker.chosen[g] = row % alleles;
     row /= alleles;
   }
+  const bool byPlanes = combiningTerms && genes >= 2;
+  walker.turning = byPlanes ? genes - 2 : genes - 1;
   walker.partialSize[0] = static_cast<float>(populationSize);
   chooseFrom(walker, 0);
   into.start(scratch.values.size());
-  if (combiningTerms && genes >= 2) {
+  if (byPlanes) {
     walkPlanes(walker, rows, into);
   } else {
     walkRowByRow(walker, rows, into, reproduced);
@@ -324,11 +326,10 @@ void PolymorphPopulationProcessor::addLastGeneRow(RowWalker& walker, GenotypeSum
   into.addRow(rowCells, count, walker.rowTargets.data(), last, first);
 }
 
-// Re-derives the genotype from `firstGene` on, up to the last gene, after the odometer moved
-// that gene.
+// Re-derives the genotype from `firstGene` on, up to the walker's turning gene, after the
+// odometer moved that gene.
 void PolymorphPopulationProcessor::chooseFrom(RowWalker& walker, std::size_t firstGene) {
-  const std::size_t last = walker.chosen.size() - 1;
-  for (std::size_t g = firstGene; g < last; ++g) {
+  for (std::size_t g = firstGene; g < walker.turning; ++g) {
     const std::size_t allele = scratch.firstAllele[g] + walker.chosen[g];
     if (combiningTerms) {
       walker.terms->choose(g, allele);

@@ -77,6 +77,9 @@ class MICROCOSM_EXPORT PolymorphPopulationProcessor {
   struct RowWalker {
     std::vector<std::size_t> chosen;  // the odometer: the allele each gene contributes
     std::vector<float> partialSize;   // genotype size over the genes before each gene
+    // The genes before this one are chosen by the odometer; this one and the last turn within a
+    // plane or a row.
+    std::size_t turning = 0;
     std::vector<float> genotypeAlleles;
     std::vector<float> rowCells;          // the results of the genotypes of one row
     std::vector<std::size_t> rowTargets;  // per gene before the last, its chosen allele
