@@ -25,8 +25,23 @@ struct RowSum {
 // adds the results j, j + 4, j + 8, ... in order. With SSE2 (every x86-64 machine) four lanes are
 // one vector, with the bits of scalar additions.
 #if defined(__SSE2__)
+// A row shorter than the lanes: each lane adds one result or none, lane 3 none.
+RowSum addShortRowToLastGene(const float* cells, std::size_t count, double* lastCells,
+                             float* lastRounded) {
+  double d[3] = {0, 0, 0};
+  float f[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < count; ++i) {
+    d[i] += cells[i];
+    f[i] += cells[i];
+    lastCells[i] += cells[i];
+    lastRounded[i] += cells[i];
+  }
+  return {(d[0] + d[1]) + d[2], (f[0] + f[1]) + f[2]};
+}
+
 RowSum addRowToLastGene(const float* cells, std::size_t count, double* lastCells,
                         float* lastRounded) {
+  if (count < 4) return addShortRowToLastGene(cells, count, lastCells, lastRounded);
   __m128 floats = _mm_setzero_ps();
   __m128d low = _mm_setzero_pd();   // lanes 0 and 1
   __m128d high = _mm_setzero_pd();  // lanes 2 and 3
@@ -89,7 +104,13 @@ void GenotypeSums::start(std::size_t alleles) {
 
 void GenotypeSums::addRow(const float* cells, std::size_t count, const std::size_t* chosen,
                           std::size_t genesBefore, std::size_t lastFirst) {
-  addToBlock(cells, 1, count, chosen, genesBefore, nullptr, lastFirst);
+  const RowSum row = addRowToLastGene(cells, count, block_.cells.data() + lastFirst,
+                                      block_.rounded.data() + lastFirst);
+  for (std::size_t g = 0; g < genesBefore; ++g) {
+    block_.cells[chosen[g]] += row.cells;
+    block_.rounded[chosen[g]] += row.rounded;
+  }
+  block_.total += row.cells;
   skipRow();
 }
 
@@ -132,11 +153,9 @@ void GenotypeSums::addToBlock(const float* cells, std::size_t rows, std::size_t 
     block_.cells[chosen[g]] = cellsSum;
     block_.rounded[chosen[g]] = roundedSum;
   }
-  if (rowAllele) {
-    for (std::size_t j = 0; j < rows; ++j) {
-      block_.cells[rowAllele[j]] += sums[j].cells;
-      block_.rounded[rowAllele[j]] += sums[j].rounded;
-    }
+  for (std::size_t j = 0; j < rows; ++j) {
+    block_.cells[rowAllele[j]] += sums[j].cells;
+    block_.rounded[rowAllele[j]] += sums[j].rounded;
   }
   double total = block_.total;
   for (std::size_t j = 0; j < rows; ++j) total += sums[j].cells;

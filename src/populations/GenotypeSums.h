@@ -74,9 +74,9 @@ class MICROCOSM_EXPORT GenotypeSums {
     std::size_t blocks = 0;  // how many blocks it sums
   };
 
-  // Adds `rows` consecutive rows with results to the block: row j has the results from
-  // cells + j * count on and takes allele rowAllele[j] of gene `genesBefore` (none when
-  // rowAllele is null). Each sum takes its terms in row order, kept in a register meanwhile.
+  // Adds `rows` rows of a plane with results to the block: row j has the results from
+  // cells + j * count on and takes allele rowAllele[j] of gene `genesBefore`. Each sum takes its
+  // terms in row order, kept in a register meanwhile.
   void addToBlock(const float* cells, std::size_t rows, std::size_t count,
                   const std::size_t* chosen, std::size_t genesBefore,
                   const std::size_t* rowAllele, std::size_t lastFirst);
