@@ -62,7 +62,8 @@ RowSum addRowToLastGene(const float* cells, std::size_t count, double* lastCells
   if (i < count) {
     const float* const end = cells + i;
     const std::size_t left = count - i;
-    const __m128 rest = _mm_setr_ps(end[0], left > 1 ? end[1] : 0.0f, left > 2 ? end[2] : 0.0f, 0.0f);
+    const __m128 rest =
+        _mm_setr_ps(end[0], left > 1 ? end[1] : 0.0f, left > 2 ? end[2] : 0.0f, 0.0f);
     floats = _mm_add_ps(floats, rest);
     low = _mm_add_pd(low, _mm_cvtps_pd(rest));
     high = _mm_add_pd(high, _mm_cvtps_pd(_mm_movehl_ps(rest, rest)));
@@ -125,8 +126,8 @@ void GenotypeSums::addPlane(const Plane& plane, std::size_t count, const std::si
     while (k + withResults < plane.computed && plane.position[k + withResults] < blockEnd) {
       ++withResults;
     }
-    addToBlock(plane.cells + k * count, withResults, count, chosen, genesBefore,
-               plane.allele + k, lastFirst);
+    addToBlock(plane.cells + k * count, withResults, count, chosen, genesBefore, plane.allele + k,
+               lastFirst);
     k += withResults;
     rowsInBlock_ += blockEnd - row;
     row = blockEnd;

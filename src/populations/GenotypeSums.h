@@ -78,8 +78,8 @@ class MICROCOSM_EXPORT GenotypeSums {
   // cells + j * count on and takes allele rowAllele[j] of gene `genesBefore`. Each sum takes its
   // terms in row order, kept in a register meanwhile.
   void addToBlock(const float* cells, std::size_t rows, std::size_t count,
-                  const std::size_t* chosen, std::size_t genesBefore,
-                  const std::size_t* rowAllele, std::size_t lastFirst);
+                  const std::size_t* chosen, std::size_t genesBefore, const std::size_t* rowAllele,
+                  std::size_t lastFirst);
   void endBlock();
   static void cut(std::size_t first, std::size_t blocks, std::size_t most,
                   std::vector<Span>& spans);

@@ -67,8 +67,8 @@ class MICROCOSM_EXPORT AlleleTerms {
   // rowAlleles[r] (flattened) of the gene before the last, and its genotype i has
   // rowSizes[r] * shares[i] cells, rounded to float. Row r's results go to cells from
   // r * (alleles of the last gene) on, with the same bits as choose() and rowResults() row by row.
-  virtual void planeResults(const std::size_t* rowAlleles, const float* rowSizes,
-                            std::size_t rows, const float* shares, float* cells) const = 0;
+  virtual void planeResults(const std::size_t* rowAlleles, const float* rowSizes, std::size_t rows,
+                            const float* shares, float* cells) const = 0;
 
  protected:
   // Terms are folded into at most this many running values (for instance the nonspecific,
