@@ -52,13 +52,15 @@ std::vector<Case> genomes() {
   const auto n2 = gene(GENE_N, 2, {0.6f, 2.2f}, {0.45f, 0.55f});
   const auto s0 = gene(GENE_S, 0, {0.5f, 1.5f, 2.5f}, {0.2f, 0.7f, 0.1f});
   const auto s1 = gene(GENE_S, 1, {0.8f, 1.1f}, {0.6f, 0.4f});
-  // A share of exactly 0 leaves whole rows of genotypes without cells.
+  // A share of exactly 0 leaves whole rows of genotypes without cells (with n3 before the last
+  // gene, one row of each plane of three rows, and the planes straddle the blocks of 16 rows).
   const auto n3 = gene(GENE_N, 0, {0.4f, 1.3f, 2.9f}, {0.0f, 0.5f, 0.5f});
   // More genes than the processor's sums keep side by side.
   std::vector<GeneticSpectrumVector> nine;
   for (int g = 0; g < 9; ++g) nine.push_back(gene(GENE_N, g, {0.5f + g, 1.5f}, {0.75f, 0.25f}));
   return {{"one N gene", genomeOf({n0})},
           {"a share of 0", genomeOf({n3, n1}, {s1})},
+          {"a share of 0 in the gene before the last", genomeOf({n1, n0, n3, n2})},
           {"nine genes", genomeOf(nine)},
           {"N genes only", genomeOf({n0, n1, n2}, {}, {gene(GENE_P, 0, 1)})},
           {"S genes only", genomeOf({}, {s0, s1})},
@@ -92,6 +94,13 @@ TEST(AlleleTerms, GiveTheBitsOfTheIncreaserCalledPerGenotype) {
           ASSERT_TRUE(sameBits(population->size, perGenotype->size))
               << population->size << " " << perGenotype->size;
           EXPECT_EQ(population->getGeneMap(), perGenotype->getGeneMap());
+          // The shares come from the float sums, which the map's six digits may not tell apart.
+          for (auto genes : {&PopulationGenome::genesN, &PopulationGenome::genesS}) {
+            for (std::size_t g = 0; g < (population->genome.*genes).size(); ++g) {
+              EXPECT_EQ((population->genome.*genes)[g].alleleConcentrations,
+                        (perGenotype->genome.*genes)[g].alleleConcentrations);
+            }
+          }
           const auto& cells = population->processor->alleleCells;
           const auto& expected = perGenotype->processor->alleleCells;
           ASSERT_EQ(cells.size(), expected.size());
